@@ -1,0 +1,30 @@
+#include "util/input.h"
+
+#include <poll.h>
+
+#include <iostream>
+
+int InputPending()
+{
+    // Characters already in std::cin's own buffer (the rest of a line read
+    // earlier, or bytes the kernel reports as readable).
+    if (std::cin.rdbuf()->in_avail() > 0)
+        return 1;
+
+    // A terminal in canonical mode only turns readable once a whole line is
+    // typed; a pipe or file is readable when bytes wait. A hang-up or error
+    // counts as pending so that the reader meets the end of input.
+    pollfd pfd{0, POLLIN, 0};
+    int r = poll(&pfd, 1, 0);
+    if (r < 0)
+        return 1;
+    if (r == 0)
+        return 0;
+    return (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+void Beep()
+{
+    std::cerr << '\a';
+    std::cerr.flush();
+}
