@@ -1,0 +1,197 @@
+#include "chesslib/book.h"
+
+#include "chesslib/position.h"
+
+namespace {
+
+constexpr int BlockSize = 256;
+// Chains are kept short by doubling the table when it holds more than this
+// many entries per bucket: a book built from a large collection has a
+// million entries, far too many for 1024 chains.
+constexpr long MaxLoad = 2;
+constexpr int MaxBits = 24;
+
+CPosition StartPosition()
+{
+    CPosition pos;
+    pos.Reset();
+    return pos;
+}
+
+// Walks are iterative: a path through the book is as long as the longest
+// game it was built from, and games of thousands of moves exist.
+struct CPruneFrame {
+    CBookEntry* pEntry;
+    CPosition pos;
+    int i;
+};
+
+}  // namespace
+
+CBook::CBook(int bits) : Bits(bits < 0 ? 0 : bits > MaxBits ? MaxBits : bits)
+{
+    tpBucket.assign(std::size_t{1} << Bits, nullptr);
+}
+
+CBook::~CBook() = default;
+
+CBookEntry* CBook::Find(uint32_t ul1, uint32_t ul2) const
+{
+    for (CBookEntry* p = tpBucket[ul1 & ((1u << Bits) - 1)]; p; p = p->pNext)
+        if (p->HashLo == ul1 && p->HashHi == ul2)
+            return p;
+    return nullptr;
+}
+
+CBookEntry* CBook::Find(const CPosition& pos) const
+{
+    uint32_t ul1, ul2;
+    pos.HashCode(ul1, ul2);
+    return Find(ul1, ul2);
+}
+
+CBookEntry* CBook::NewEntry()
+{
+    if (tpBlocks.empty() || nBlockUsed == BlockSize) {
+        tpBlocks.push_back(std::make_unique<CBookEntry[]>(BlockSize));
+        nBlockUsed = 0;
+    }
+    return &tpBlocks.back()[nBlockUsed++];
+}
+
+CBookEntry* CBook::Create(const CPosition& pos)
+{
+    if (lEntries >= (MaxLoad << Bits) && Bits < MaxBits)
+        Grow();
+    CBookEntry* p = NewEntry();
+    pos.HashCode(p->HashLo, p->HashHi);
+    p->Marks = CBookEntry::MarkChange;
+    CBookEntry*& pHead = tpBucket[p->HashLo & ((1u << Bits) - 1)];
+    p->pNext = pHead;
+    pHead = p;
+    lEntries++;
+    return p;
+}
+
+void CBook::Grow()
+{
+    std::vector<CBookEntry*> tpOld = std::move(tpBucket);
+    Bits++;
+    tpBucket.assign(std::size_t{1} << Bits, nullptr);
+    uint32_t mask = (1u << Bits) - 1;
+    for (CBookEntry* pChain : tpOld)
+        while (pChain) {
+            CBookEntry* p = pChain;
+            pChain = p->pNext;
+            p->pNext = tpBucket[p->HashLo & mask];
+            tpBucket[p->HashLo & mask] = p;
+        }
+}
+
+long CBook::CountGoodMoves() const
+{
+    long n = 0;
+    for (CBookEntry* pChain : tpBucket)
+        for (CBookEntry* p = pChain; p; p = p->pNext)
+            n += p->CountGoodMoves();
+    return n;
+}
+
+long CBook::MemoryUsed() const
+{
+    return 16L * (1L << Bits) + 132L * lEntries + 12;
+}
+
+void CBook::SetMarks(uint32_t marks)
+{
+    for (CBookEntry* pChain : tpBucket)
+        for (CBookEntry* p = pChain; p; p = p->pNext)
+            p->Marks |= marks;
+}
+
+void CBook::ClearMarks(uint32_t marks)
+{
+    for (CBookEntry* pChain : tpBucket)
+        for (CBookEntry* p = pChain; p; p = p->pNext)
+            p->Marks &= ~marks;
+}
+
+void CBook::Reset()
+{
+    tpBucket.assign(tpBucket.size(), nullptr);
+    tpBlocks.clear();
+    nBlockUsed = 0;
+    lEntries = 0;
+}
+
+void CBook::MarkReachable()
+{
+    const uint32_t both = CBookEntry::MarkWhite | CBookEntry::MarkBlack;
+    ClearMarks(both);
+    // An entry passes on whatever marks reach it; a bad move drops the
+    // mover's mark from what follows it. The result does not depend on the
+    // order of the walk, so a plain stack will do.
+    struct CItem {
+        CPosition pos;
+        uint32_t marks;
+    };
+    std::vector<CItem> stack;
+    stack.push_back({StartPosition(), both});
+    while (!stack.empty()) {
+        CItem item = stack.back();
+        stack.pop_back();
+        CBookEntry* pEntry = Find(item.pos);
+        if (!pEntry || (pEntry->Marks & item.marks) == item.marks)
+            continue;
+        pEntry->Marks |= item.marks;
+        uint32_t markMover = item.pos.Player == 0 ? CBookEntry::MarkWhite : CBookEntry::MarkBlack;
+        for (int i = pEntry->Moves - 1; i >= 0; i--) {
+            CItem child{item.pos, item.marks};
+            child.pos.Play(pEntry->tmv[i]);
+            if (pEntry->tNAG[i] != 0)
+                child.marks &= ~markMover;
+            stack.push_back(child);
+        }
+    }
+}
+
+void CBook::PruneUnreachable()
+{
+    ClearMarks(CBookEntry::MarkVisited);
+    CPosition start = StartPosition();
+    CBookEntry* pStart = Find(start);
+    if (!pStart)
+        return;
+    // The decisions depend on entries already pruned, so the walk keeps the
+    // depth-first order of the moves exactly.
+    std::vector<CPruneFrame> stack;
+    pStart->Marks |= CBookEntry::MarkVisited;
+    stack.push_back({pStart, start, 0});
+    while (!stack.empty()) {
+        CPruneFrame& frame = stack.back();
+        CBookEntry* pEntry = frame.pEntry;
+        if (frame.i >= pEntry->Moves) {
+            stack.pop_back();
+            continue;
+        }
+        int i = frame.i;
+        CPosition next = frame.pos;
+        next.Play(pEntry->tmv[i]);
+        CBookEntry* pChild = Find(next);
+        if (pChild && pChild->Moves > 0) {
+            if (pChild->Marks & (CBookEntry::MarkWhite | CBookEntry::MarkBlack)) {
+                frame.i++;
+                if (!(pChild->Marks & CBookEntry::MarkVisited)) {
+                    pChild->Marks |= CBookEntry::MarkVisited;
+                    stack.push_back({pChild, next, 0});   // frame is invalid from here
+                }
+            } else {
+                pEntry->RemoveMove(i);
+            }
+        } else if (pEntry->tNAG[i] != 0) {
+            pEntry->RemoveMove(i);
+        } else {
+            frame.i++;
+        }
+    }
+}
