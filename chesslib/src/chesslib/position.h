@@ -76,3 +76,11 @@ public:
 
 // Length of the text GetFEN may write, terminator included.
 constexpr int FENBufferSize = 100;
+
+// Builds the position hash keys (once; HashCode also builds them on first use).
+void InitPositionHashKeys();
+
+// Square helpers
+inline int SquareFile(int sq) { return sq & 7; }
+inline int SquareRank(int sq) { return sq >> 3; }
+inline bool IsPawn(uint8_t piece) { return (piece & 15) == Pawn; }
