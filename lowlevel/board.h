@@ -65,6 +65,7 @@ extern CHistoryMove* hmCurrent;
 extern int           iCurrent;   // index of hmCurrent
 extern int           hmRoot;     // index of the search root
 extern int           iPVEnd;     // how far the principal line of this iteration reaches
+extern int           cGamePlies; // root moves made since the load (for move numbers)
 
 // Zobrist keys, drawn once at start-up from CRandom(0) in a fixed order, so a
 // position hashes the same in every run.

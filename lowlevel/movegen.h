@@ -23,6 +23,9 @@ int InCheck();
 int LastMoveIllegal();
 // Never false for a move that gives check (m by the side to move).
 int MayCheck(uint32_t m);
+// For a castling move of the side to move (before making it): the king is in
+// check or crosses an attacked square. The generators do not test this.
+int IsCastlingBlocked(uint32_t m);
 
 // Exchange values by piece code (pawn 100, knight 350, bishop 350, rook 500,
 // queen 900, king 1100; 0 for empty).
