@@ -1,0 +1,82 @@
+#include "chesslib/chesslibui.h"
+
+#include <memory>
+#include <ostream>
+
+#include "chesslib/movegenui.h"
+#include "chesslib/posui.h"
+#include "chesslib/tcontrol.h"
+#include "chesslib/tcontrolui.h"
+
+namespace {
+
+const char* const tszCommands[] = {
+    "?", "pos", "str", "game", "tcontrol", "book", "movegen", "tbbd", "cbpos", "cbgame",
+    "cbbook", "pgnfile", "epdfile", "tb", "tblist", "nalimov", nullptr};
+
+void NoTablebases(std::ostream& out)
+{
+    out << "Error: tablebases are not available in this build\n";
+}
+
+}  // namespace
+
+CChessLibUI::CChessLibUI(CConsoleUI* pParentUI, int kindUI) : CConsoleUI(pParentUI, kindUI) {}
+
+void CChessLibUI::PrintName(std::ostream& out)
+{
+    out << "ChessLib";
+}
+
+int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& in, std::ostream& out)
+{
+    switch (FindCommand(szCmd, tszCommands)) {
+    case 0:
+        CConsoleUI::Command(szCmd, szParams, in, out);
+        out << "Main Commands Summary\n"
+               "~~~~~~~~~~~~~~~~~~~~~\n"
+               "pos ............. new position\n"
+               "str ............. new str\n"
+               "game ............ new game\n"
+               "tcontrol ........ new time control\n"
+               "book ............ new opening book\n"
+               "movegen ......... move generator on the position clipboard\n"
+               "tbbd ............ TB board data of the position clipboard\n"
+               "\n"
+               "cbpos ........... edit the position clipboard\n"
+               "cbgame .......... edit the game clipboard\n"
+               "cbbook .......... edit the book clipboard\n"
+               "\n"
+               "pgnfile <file> .. open a PGN file\n"
+               "epdfile <file> .. open an EPD file\n"
+               "tb <file> ....... open a tablebase file\n"
+               "tblist .......... open a tablebase list\n"
+               "nalimov ......... interface to the Nalimov tablebases\n"
+               "\n";
+        return Continue;
+    case 1:  // pos
+        CreateChild(std::make_unique<COwnPositionUI>(this, Child), in, out);
+        return Continue;
+    case 4:  // tcontrol
+        CreateChild(std::make_unique<CTimeControlUI>(this, Child, std::make_unique<CTimeControl>()), in, out);
+        return Continue;
+    case 6: {  // movegen
+        CMoveGeneratorUI ui(this, Modal, PositionClipboard());
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 8: {  // cbpos
+        CPositionUI ui(this, Modal, &PositionClipboard());
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 7:   // tbbd
+    case 13:  // tb
+    case 14:  // tblist
+    case 15:  // nalimov
+        NoTablebases(out);
+        return Continue;
+    default:
+        return CConsoleUI::Command(szCmd, szParams, in, out);
+    }
+}
