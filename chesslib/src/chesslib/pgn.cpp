@@ -806,7 +806,7 @@ int ReadFBK(std::istream& in, CGame& game)
             (to == from + 2 || to == from - 2))
             special = to == from + 2 ? SpecialKingSide : SpecialQueenSide;
         else if (type == Pawn && ((piece == Pawn && to >= 56) || (piece == (Pawn | BlackBit) && to < 8)))
-            special = static_cast<uint8_t>(SpecialPromotion + Queen);
+            special = static_cast<uint8_t>(SpecialPromotion + static_cast<int>(Queen));
         else if (type == Pawn && (from & 7) != (to & 7) && pos.Board[to] == Empty)
             special = SpecialEnPassant;
         CGameNode* pNode = cursor.AddMove(CMove{from, to, special, 0});
