@@ -1,22 +1,47 @@
 #include "app/startup.h"
 
 #include <iostream>
+#include <memory>
 
-#include "cui/consoleui.h"
+#include "app/enginecontrol.h"
+#include "chesslib/enginecursor.h"
+#include "search/quarneng.h"
+#include "search/version.h"
+#include "util/clock.h"
 
-namespace {
+const char kszBanner[] =
+    "Quarn is free software: you can redistribute it and/or modify it under the\n"
+    "terms of the GNU General Public License as published by the Free Software\n"
+    "Foundation, either version 3 of the License, or (at your option) any later\n"
+    "version. It comes WITHOUT ANY WARRANTY; without even the implied warranty of\n"
+    "MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General\n"
+    "Public License (GPL-3.0-or-later) for details.\n"
+    "The Auto232 autoplayer convention is credited to its respective authors.\n"
+    "\n"
+    "The Nalimov tablebase format and compression are credited to their respective authors.\n"
+    "\n";
 
-class CRootUI : public CConsoleUI {
-public:
-    CRootUI() : CConsoleUI(nullptr, Modal) {}
-    void PrintName(std::ostream& out) override { out << "EngineControl"; }
-};
-
-}  // namespace
-
-int QuarnMain(int, char**)
+int QuarnMain(int argc, char** argv)
 {
-    CRootUI root;
-    root.Run(std::cin, std::cout);
+    CChrono chrono;
+    auto pEngine = std::make_unique<CSearchEngine>(&chrono);
+    auto pCursor = std::make_unique<CEngineCursor>(pEngine.get());
+    pCursor->Attach();
+    auto pRoot = std::make_unique<CEngineControl>(pEngine.get(), pCursor.get());
+    pRoot->Attach();
+
+    if (!pRoot->RunScript(argc, argv)) {
+        std::cout << "version " << kszVersion << ".\n" << kszBanner;
+        std::cout.flush();
+    }
+    if (pEngine->GetGear() != Neutral) {
+        pEngine->ForceMove();
+        pEngine->SetGear(Neutral);
+    }
+    pEngine->Loop();
+
+    pRoot.reset();
+    pCursor.reset();
+    pEngine.reset();
     return 0;
 }

@@ -3,9 +3,13 @@
 #include <memory>
 #include <ostream>
 
+#include "chesslib/gamefile.h"
+#include "chesslib/gamefileui.h"
+#include "chesslib/gameui.h"
 #include "chesslib/movegenui.h"
 #include "chesslib/posui.h"
 #include "chesslib/tcontrol.h"
+#include "chesslib/strui.h"
 #include "chesslib/tcontrolui.h"
 
 namespace {
@@ -13,6 +17,18 @@ namespace {
 const char* const tszCommands[] = {
     "?", "pos", "str", "game", "tcontrol", "book", "movegen", "tbbd", "cbpos", "cbgame",
     "cbbook", "pgnfile", "epdfile", "tb", "tblist", "nalimov", nullptr};
+
+// Runs a temporary "GameFile" interface on the file, closed afterwards.
+void RunGameFile(CConsoleUI* pParent, std::unique_ptr<CGameFile> pFile, const char* szName,
+                 std::istream& in, std::ostream& out)
+{
+    if (!pFile) {
+        out << "Error: impossible to open " << szName << ".\n";
+        return;
+    }
+    CGameFileUI ui(pParent, CConsoleUI::Modal, pFile.get());
+    ui.Run(in, out);
+}
 
 void NoTablebases(std::ostream& out)
 {
@@ -57,6 +73,12 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
     case 1:  // pos
         CreateChild(std::make_unique<COwnPositionUI>(this, Child), in, out);
         return Continue;
+    case 2:  // str
+        CreateChild(std::make_unique<COwnSTRUI>(this, Child), in, out);
+        return Continue;
+    case 3:  // game
+        CreateChild(std::make_unique<COwnGameUI>(this, Child), in, out);
+        return Continue;
     case 4:  // tcontrol
         CreateChild(std::make_unique<CTimeControlUI>(this, Child, std::make_unique<CTimeControl>()), in, out);
         return Continue;
@@ -70,6 +92,17 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
         ui.Run(in, out);
         return Continue;
     }
+    case 9: {  // cbgame
+        CGameUI ui(this, Modal, &GameClipboard());
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 11:  // pgnfile
+        RunGameFile(this, OpenPGNFile(szParams), szParams, in, out);
+        return Continue;
+    case 12:  // epdfile
+        RunGameFile(this, OpenEPDFile(szParams), szParams, in, out);
+        return Continue;
     case 7:   // tbbd
     case 13:  // tb
     case 14:  // tblist
