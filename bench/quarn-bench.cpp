@@ -13,6 +13,7 @@
 #include <string>
 
 #include "chesslib/position.h"
+#include "eval/eval.h"
 #include "lowlevel/board.h"
 #include "lowlevel/chlibcnv.h"
 #include "lowlevel/movegen.h"
@@ -98,9 +99,22 @@ int RunPerft()
     return errors;
 }
 
+// ---- eval: full evaluations per second ------------------------------------
+// Mode 'f', prepared at each position's root as the search prepares it; one
+// full evaluation (all per-node functions) after each legal move, so the
+// figure includes the make and unmake around it.
+int RunEval()
+{
+    std::printf("eval: full evaluation (mode f) after each legal move, make/unmake included\n");
+    std::string report;
+    const double rate = BenchEvaluations(10000000, &report);
+    std::fputs(report.c_str(), stdout);
+    std::printf("%-70s %.2f Mevals/s\n\n", "total", rate / 1e6);
+    return rate > 0 ? 0 : 1;
+}
+// ---- end of eval ------------------------------------------------------------
+
 // The sections, in the order they run. Each returns its number of errors.
-// Evaluations per second of the full evaluation belong here as a section of
-// their own, next to perft.
 struct CSection {
     const char* szName;
     int (*pfnRun)();
@@ -108,6 +122,7 @@ struct CSection {
 
 const CSection tSections[] = {
     { "perft", RunPerft },
+    { "eval", RunEval },
 };
 
 }  // namespace
