@@ -1,5 +1,6 @@
 #include "chesslib/book.h"
 
+#include "chesslib/game.h"
 #include "chesslib/position.h"
 
 namespace {
@@ -20,6 +21,19 @@ CPosition StartPosition()
 
 // Walks are iterative: a path through the book is as long as the longest
 // game it was built from, and games of thousands of moves exist.
+struct CAddFrame {
+    const CGameNode* pNode;     // next node of this level to add
+    CPosition pos;              // the position of this level
+};
+
+struct CCreateFrame {
+    CBookEntry* pEntry;
+    CPosition pos;
+    int i;                      // next move of the entry
+    CGameNode* pParent;         // the node whose level is being written
+    CGameNode* pPrev;           // last node written at this level
+};
+
 struct CPruneFrame {
     CBookEntry* pEntry;
     CPosition pos;
@@ -122,6 +136,90 @@ void CBook::Reset()
     tpBlocks.clear();
     nBlockUsed = 0;
     lEntries = 0;
+}
+
+void CBook::AddTree(const CGameCursor& cursor, int fChange)
+{
+    if (fChange)
+        SetMarks(CBookEntry::MarkChange);
+    else
+        ClearMarks(CBookEntry::MarkChange);
+    // Depth first, each node before the level below it and that level before
+    // the node's next sibling: the order a recursive walk would add them in.
+    std::vector<CAddFrame> stack;
+    stack.push_back({cursor.FirstOfLevel(), cursor.pos});
+    while (!stack.empty()) {
+        CAddFrame& frame = stack.back();
+        const CGameNode* pNode = frame.pNode;
+        if (!pNode) {
+            stack.pop_back();
+            continue;
+        }
+        frame.pNode = pNode->Next;
+        CPosition next = frame.pos;
+        // Lines where both sides went wrong teach nothing, but what follows
+        // them may still be worth knowing.
+        if (!(pNode->Annotation & AnnBadBad)) {
+            CBookEntry* pEntry = Find(frame.pos);
+            if (!pEntry)
+                pEntry = Create(frame.pos);
+            pEntry->AddMove(pNode->Move, static_cast<uint8_t>(pNode->Annotation & 255));
+        }
+        next.Play(pNode->Move);
+        stack.push_back({pNode->Child, next});     // frame is invalid from here
+    }
+}
+
+int CBook::CreateTree(CGame& game, int fTranspositions)
+{
+    game.Reset();
+    ClearMarks(CBookEntry::MarkVisited);
+    // Expands an entry met at this position, or says no.
+    auto fExpand = [fTranspositions](CBookEntry* pEntry, const CPosition& pos) {
+        if (!pEntry)
+            return false;
+        if (pEntry->Marks & CBookEntry::MarkVisited) {
+            if (!fTranspositions || pEntry->MoveNumber < pos.MoveNumber)
+                return false;
+        }
+        pEntry->Marks |= CBookEntry::MarkVisited;
+        pEntry->MoveNumber = pos.MoveNumber;
+        return true;
+    };
+    std::vector<CCreateFrame> stack;
+    CBookEntry* pStart = Find(game.Start);
+    if (fExpand(pStart, game.Start))
+        stack.push_back({pStart, game.Start, 0, nullptr, nullptr});
+    uint32_t nNodes = 0;
+    while (!stack.empty()) {
+        CCreateFrame& frame = stack.back();
+        if (frame.i >= frame.pEntry->Moves) {
+            stack.pop_back();
+            continue;
+        }
+        if (nNodes >= MaxTreeNodes)
+            return 1;
+        int i = frame.i++;
+        CGameNode* pNode = game.NewNode();
+        nNodes++;
+        pNode->Move = frame.pEntry->tmv[i];
+        pNode->Annotation = frame.pEntry->tNAG[i];
+        pNode->Parent = frame.pParent;
+        pNode->Prev = frame.pPrev;
+        if (frame.pPrev)
+            frame.pPrev->Next = pNode;
+        else if (frame.pParent)
+            frame.pParent->Child = pNode;
+        else
+            game.Root = pNode;
+        frame.pPrev = pNode;
+        CPosition next = frame.pos;
+        next.Play(pNode->Move);
+        CBookEntry* pEntry = Find(next);
+        if (fExpand(pEntry, next))
+            stack.push_back({pEntry, next, 0, pNode, nullptr});   // frame is invalid from here
+    }
+    return 0;
 }
 
 void CBook::MarkReachable()

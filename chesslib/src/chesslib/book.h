@@ -37,8 +37,11 @@ public:
     void AddTree(const CGameCursor& cursor, int fChange);
     // Resets the game and writes the book into it from the starting
     // position. Without transpositions a position is expanded once; with
-    // them again wherever it is met at a smaller move number.
-    void CreateTree(CGame& game, int fTranspositions);
+    // them again wherever it is met at a move number not above the last.
+    // Returns 1 when the tree was cut at MaxTreeNodes (a book full of
+    // transpositions can unfold into far more lines than memory holds).
+    static constexpr uint32_t MaxTreeNodes = 6000000;
+    int  CreateTree(CGame& game, int fTranspositions);
 
     // Reachability: mark what the starting position reaches while one side
     // plays only good moves, then remove the moves leading elsewhere.
