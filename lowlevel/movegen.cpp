@@ -404,20 +404,121 @@ int IsLosingCapture(uint32_t m, const uint32_t* capts, int n)
     return 1;
 }
 
+int LastMoveIllegalFast(int fInCheckBefore)
+{
+    const int side = hmCurrent->player;
+    const int mover = side ^ 1;
+    const int k = tsqPiece[mover * 16];
+    const uint32_t m = hmCurrent->move;
+    const int from = MoveFrom(m);
+    if (fInCheckBefore || MoveTo(m) == k || MoveFlags(m) == int(MoveEnPassant))
+        return IsAttackedBy(side, k);
+    // Only a line through the vacated square can have opened onto the king.
+    const int line = tQueenLine[from - k + 119];
+    if (!line)
+        return 0;
+    const int step = tDiffStep[k - from + 119];
+    int x = k + step;
+    while (!Board(x))
+        x += step;
+    const int p = Board(x);
+    return (p & (side ? BlackPieceBit : WhitePieceBit)) && (p & line);
+}
+
 namespace {
+
+// Pin direction (step from the king) of each pinned piece of the side to
+// move; zero elsewhere. Only touched by CountLegalMoves, which clears its marks.
+int tPinStep[128];
+
+// Legal moves of the side to move, counted without making most of them.
+uint64_t CountLegalMoves()
+{
+    const int side = hmCurrent->player;
+    const int enemy = side ^ 1;
+    const int k = tsqPiece[side * 16];
+    uint32_t moves[MaxMoves];
+    const int n = GenerateMoves(side, moves);
+    uint64_t count = 0;
+
+    if (IsAttackedBy(enemy, k)) {
+        for (int i = 0; i < n; i++) {
+            const uint32_t m = moves[i];
+            if (MoveFlags(m) == int(MoveKingSide) || MoveFlags(m) == int(MoveQueenSide))
+                continue;
+            MakeMove(m);
+            count += !LastMoveIllegal();
+            UnmakeMove();
+        }
+        return count;
+    }
+
+    const int own = side ? BlackPieceBit : WhitePieceBit;
+    int tPinned[8];
+    int nPinned = 0;
+    const int* diff = tDiffAttack[enemy] + 119 - k;
+    for (int i = enemy * 16 + Pieces[enemy] - 1; i > enemy * 16; i--) {
+        const int s = tsqPiece[i];
+        const int piece = Board(s);
+        if (!(diff[s] & piece & (RookMover | BishopMover)))
+            continue;
+        const int step = tDiffStep[k - s + 119];
+        int x = k + step;
+        while (!Board(x))
+            x += step;
+        if (x == s || !(Board(x) & own))
+            continue;
+        int y = x + step;
+        while (!Board(y))
+            y += step;
+        if (y == s && nPinned < 8) {
+            tPinStep[x] = step;
+            tPinned[nPinned++] = x;
+        }
+    }
+
+    for (int i = 0; i < n; i++) {
+        const uint32_t m = moves[i];
+        const int from = MoveFrom(m);
+        const int to = MoveTo(m);
+        const int flags = MoveFlags(m);
+        if (from == k) {
+            if ((flags == int(MoveKingSide) || flags == int(MoveQueenSide)) && IsCastlingBlocked(m))
+                continue;
+            // The king must not hide behind itself from a slider.
+            Board(k) = 0;
+            count += !IsAttackedBy(enemy, to);
+            Board(k) = side ? BK : WK;
+        } else if (flags == int(MoveEnPassant)) {
+            MakeMove(m);
+            count += !LastMoveIllegal();
+            UnmakeMove();
+        } else if (tPinStep[from]) {
+            count += tQueenLine[to - k + 119] && tDiffStep[k - to + 119] == tPinStep[from];
+        } else {
+            count++;
+        }
+    }
+    for (int i = 0; i < nPinned; i++)
+        tPinStep[tPinned[i]] = 0;
+    return count;
+}
 
 uint64_t PerftRec(int depth, int bulk)
 {
+    if (bulk && depth == 1)
+        return CountLegalMoves();
     uint32_t moves[MaxMoves];
     const int n = GenerateMoves(hmCurrent->player, moves);
+    const int fInCheck = InCheck();
     uint64_t count = 0;
     for (int i = 0; i < n; i++) {
         const uint32_t m = moves[i];
         if ((m & ((MoveKingSide | MoveQueenSide) << 14)) && IsCastlingBlocked(m))
             continue;
         MakeMove(m);
-        if (!LastMoveIllegal())
-            count += (depth == 1) ? 1 : (bulk && depth == 2) ? PerftRec(1, 0) : PerftRec(depth - 1, bulk);
+        if (!LastMoveIllegalFast(fInCheck))
+            count += depth == 1 ? 1 : PerftRec(depth - 1, bulk);
         UnmakeMove();
     }
     return count;

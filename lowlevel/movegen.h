@@ -21,6 +21,10 @@ int InCheckAfterLastMove();
 int InCheck();
 // After MakeMove: true when the move left the mover's own king attacked.
 int LastMoveIllegal();
+// The same, faster, given whether the mover was in check before the move
+// (then, and after king moves and en passant, it is the full test; else only
+// the line through the vacated square is looked at).
+int LastMoveIllegalFast(int fInCheckBefore);
 // Never false for a move that gives check (m by the side to move).
 int MayCheck(uint32_t m);
 // For a castling move of the side to move (before making it): the king is in
@@ -44,6 +48,6 @@ extern int tDiffStep[239];
 
 // Leaf counts of the legal move tree from the position on the board.
 // Perft makes and unmakes every move, leaves included; PerftBulk counts the
-// legal moves at the last ply without making them.
+// legal moves at the last ply from pins and checks, making almost none.
 uint64_t Perft(int depth);
 uint64_t PerftBulk(int depth);

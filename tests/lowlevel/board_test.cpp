@@ -29,16 +29,19 @@ uint32_t FindMove(int from, int to, int flags = -1)
 
 int Sq(const char* psz) { return SquareOf(psz[0] - 'a', psz[1] - '1'); }
 
+// Also checks the fast legality test against the full one on every move.
 std::vector<uint32_t> Legal()
 {
     uint32_t moves[MaxMoves];
     int n = GenerateMoves(hmCurrent->player, moves);
+    const int fInCheck = InCheck();
     std::vector<uint32_t> legal;
     for (int i = 0; i < n; i++) {
         uint32_t m = moves[i];
         if ((MoveFlags(m) == MoveKingSide || MoveFlags(m) == MoveQueenSide) && IsCastlingBlocked(m))
             continue;
         MakeMove(m);
+        EXPECT_EQ(LastMoveIllegalFast(fInCheck), LastMoveIllegal()) << std::hex << m;
         if (!LastMoveIllegal())
             legal.push_back(m);
         UnmakeMove();
@@ -298,7 +301,7 @@ TEST(PropertyTest, RandomSequencesMatchRecomputation)
     for (const char* fen : tFens) {
         Load(fen);
         std::vector<CSnapshot> stack;   // state before each move above the root
-        for (int step = 0; step < 3000; step++, steps++) {
+        for (int step = 0; step < 5000; step++, steps++) {
             const int op = rng() % 100;
             auto legal = Legal();
             if (op < 45 && !legal.empty() && iCurrent < LineLength - 2) {
@@ -356,5 +359,5 @@ TEST(PropertyTest, RandomSequencesMatchRecomputation)
                 return;
         }
     }
-    EXPECT_EQ(steps, 18000);
+    EXPECT_EQ(steps, 30000);
 }
