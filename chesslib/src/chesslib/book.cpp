@@ -118,6 +118,8 @@ long CBook::MemoryUsed() const
 
 void CBook::SetMarks(uint32_t marks)
 {
+    if (marks & CBookEntry::MarkChange)
+        fAllChange = 1;
     for (CBookEntry* pChain : tpBucket)
         for (CBookEntry* p = pChain; p; p = p->pNext)
             p->Marks |= marks;
@@ -125,6 +127,8 @@ void CBook::SetMarks(uint32_t marks)
 
 void CBook::ClearMarks(uint32_t marks)
 {
+    if (marks & CBookEntry::MarkChange)
+        fAllChange = 0;
     for (CBookEntry* pChain : tpBucket)
         for (CBookEntry* p = pChain; p; p = p->pNext)
             p->Marks &= ~marks;
@@ -136,14 +140,15 @@ void CBook::Reset()
     tpBlocks.clear();
     nBlockUsed = 0;
     lEntries = 0;
+    fAllChange = 1;
 }
 
 void CBook::AddTree(const CGameCursor& cursor, int fChange)
 {
-    if (fChange)
-        SetMarks(CBookEntry::MarkChange);
-    else
+    if (!fChange)
         ClearMarks(CBookEntry::MarkChange);
+    else if (!fAllChange)
+        SetMarks(CBookEntry::MarkChange);
     // Depth first, each node before the level below it and that level before
     // the node's next sibling: the order a recursive walk would add them in.
     std::vector<CAddFrame> stack;

@@ -49,6 +49,8 @@ public:
     void PruneUnreachable();
     void Reachable() { MarkReachable(); PruneUnreachable(); }
 
+    template <class F>
+    void ForEachEntry(F f);
     void SetMarks(uint32_t marks);     // on every entry
     void ClearMarks(uint32_t marks);
     // Frees every entry; the table keeps its size.
@@ -61,8 +63,20 @@ private:
     void Grow();
     CBookEntry* NewEntry();
 
+    // 1 while every entry is known to carry MarkChange (new entries are
+    // created with it): adding game after game then costs no pass over the
+    // whole table each time.
+    int fAllChange = 1;
     std::vector<CBookEntry*> tpBucket;
     // Entries come from blocks released only by Reset.
     std::vector<std::unique_ptr<CBookEntry[]>> tpBlocks;
     int nBlockUsed = 0;
 };
+
+template <class F>
+void CBook::ForEachEntry(F f)
+{
+    for (CBookEntry* pChain : tpBucket)
+        for (CBookEntry* p = pChain; p; p = p->pNext)
+            f(*p);
+}
