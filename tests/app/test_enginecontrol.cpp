@@ -68,6 +68,46 @@ TEST(EngineControl, InterruptKeyMakesTheRootReadALineDuringASearch)
     EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n(@n)EngineControl>again\n");
 }
 
+class CFrontEnd : public CListenerUI {
+public:
+    CFrontEnd(CEngine* pEng, CListenerUI* pPrev) : CListenerUI(pEng, pPrev, Permanent) {}
+    void PrintName(std::ostream& out) override { out << "Front"; }
+};
+
+TEST(EngineControl, HandOverToAFrontEndAndBack)
+{
+    CQuietStdin quiet;
+    CChrono chrono;
+    CSearchEngine engine(&chrono);
+    CEngineCursor cursor(&engine);
+    CEngineControl root(&engine, &cursor);
+    CFrontEnd front(&engine, &root);
+    root.AddFrontEnd(&front);
+    std::istringstream in("echo in front\np\necho at the root\n");
+    std::ostringstream out;
+    root.SetInput(&in);
+    root.SetOutput(&out);
+    EXPECT_EQ(front.GetInput(), &in);
+    EXPECT_EQ(front.GetOutput(), &out);
+    root.Attach();
+    front.SetWait(0);
+
+    root.HandOver(front, CEngineControl::ForProgram);
+    EXPECT_FALSE(engine.IsListening(&root));
+    EXPECT_TRUE(engine.IsListening(&front));
+    EXPECT_EQ(front.fPrompt, 0);
+    EXPECT_EQ(front.GetWait(), 1);
+    EXPECT_TRUE(out.flags() & std::ios::unitbuf);
+
+    engine.Poll();   // the front end reads
+    engine.Poll();   // p: the root gets the engine back
+    EXPECT_TRUE(engine.IsListening(&root));
+    EXPECT_FALSE(engine.IsListening(&front));
+    engine.Poll();
+    EXPECT_EQ(out.str(), "in front\n(@n)EngineControl>at the root\n");
+    EXPECT_EQ(engine.GetGear(), Neutral);
+}
+
 TEST(EngineControl, HelpText)
 {
     CQuarnRun r = RunQuarn({}, "prompt off\n?\n");
@@ -118,7 +158,7 @@ TEST(EngineControl, EngineCursorFollowsMovesMadeInTheEngineInterface)
 {
     CQuarnRun r = RunQuarn({}, "prompt off\nengine\nmove e2e4\nmove e2e4\nmove e7e5\nx\n"
                                "engcurs\n-\np\nx\nengine\npos\nfen\nx\nx\n");
-    const std::string tail = "off\nError: parent not accessible to modal interfaces\n"
+    const std::string tail = "off\nError: illegal move\nError: parent not accessible to modal interfaces\n"
                              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n";
     ASSERT_GT(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);

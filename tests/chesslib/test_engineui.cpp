@@ -60,7 +60,7 @@ TEST_F(EngineUITest, NumbersMultipleModeAndMoves)
     EXPECT_EQ(engine.interval, 0);
     EXPECT_EQ(Run("addlist e4\naddlist Nf3\naddlist Ke2\naddlist\nmovelist\nresetlist\nmovelist\n"),
               "Error parsing move\nError parsing move\ne2e4 g1f3 \n\n");
-    EXPECT_EQ(Run("move e2e4\nmove e2\n"), "Impossible to parse move\n");
+    EXPECT_EQ(Run("move e2e4\nmove e2\nmove e2e4\n"), "Impossible to parse move\nError: illegal move\n");
     EXPECT_EQ(engine.position.Player, 1);
 }
 
@@ -76,7 +76,10 @@ TEST_F(EngineUITest, TreeRecordingCommands)
 
 TEST_F(EngineUITest, SetposReplacesThePosition)
 {
-    EXPECT_EQ(Run("setpos\nprompt\nx\n"), "off\n");
+    EXPECT_EQ(Run("setpos\nprompt\nsetfen 4k3/8/8/8/8/8/8/4K3 b - - 0 9\nx\n"), "off\n");
+    EXPECT_EQ(engine.position.MoveNumber, 9);
+    EXPECT_EQ(Run("setpos\nclear\nx\n"), "Error: illegal position, the engine keeps its own\n");
+    EXPECT_EQ(engine.position.MoveNumber, 9);
     EXPECT_EQ(Run("clearmem\nforce\n"), "");
 }
 

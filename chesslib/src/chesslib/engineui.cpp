@@ -5,6 +5,7 @@
 #include "chesslib/engine.h"
 #include "chesslib/enginecursor.h"
 #include "chesslib/gameui.h"
+#include "chesslib/movegen.h"
 #include "chesslib/notation.h"
 #include "chesslib/posui.h"
 #include "chesslib/tcontrol.h"
@@ -205,13 +206,25 @@ int CEngineUI::Command(const char* szCmd, const char* szParams, std::istream& in
         CPosition copy = pEngine->GetPosition();
         CPositionUI ui(this, Modal, &copy);
         ui.Run(in, out);
-        pEngine->SetPosition(copy);
+        // The engine ignores an impossible position; say so rather than
+        // leave the user believing it was taken.
+        if (!copy.IsLegal())
+            out << "Error: illegal position, the engine keeps its own\n";
+        else
+            pEngine->SetPosition(copy);
         return Continue;
     }
     case 23: {  // move
         CMove mv;
-        if (ParseBasic(szParams, mv) != 0)
+        if (ParseBasic(szParams, mv) != 0) {
             out << "Impossible to parse move\n";
+            return Continue;
+        }
+        // The engine ignores an illegal move; say so.
+        CMoveGenerator gen(pEngine->GetPosition());
+        CMove legal = mv;
+        if (gen.FindMove(legal) != 0)
+            out << "Error: illegal move\n";
         else
             pEngine->PlayMove(mv);
         return Continue;
