@@ -3,6 +3,8 @@
 #include <memory>
 #include <ostream>
 
+#include "chesslib/book.h"
+#include "chesslib/bookui.h"
 #include "chesslib/gamefile.h"
 #include "chesslib/gamefileui.h"
 #include "chesslib/gameui.h"
@@ -82,6 +84,9 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
     case 4:  // tcontrol
         CreateChild(std::make_unique<CTimeControlUI>(this, Child, std::make_unique<CTimeControl>()), in, out);
         return Continue;
+    case 5:  // book
+        CreateChild(std::make_unique<CBookUI>(this, Child, std::make_unique<CBook>()), in, out);
+        return Continue;
     case 6: {  // movegen
         CMoveGeneratorUI ui(this, Modal, PositionClipboard());
         ui.Run(in, out);
@@ -94,6 +99,11 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
     }
     case 9: {  // cbgame
         CGameUI ui(this, Modal, &GameClipboard());
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 10: {  // cbbook
+        CBookUI ui(this, Modal, BookClipboard());
         ui.Run(in, out);
         return Continue;
     }
