@@ -217,6 +217,14 @@ TEST(Position, PlaySpecialMovesAndCastlingRights)
     p.Play(CMove{12, 12, 0, 0});
     EXPECT_EQ("4k3/8/8/8/8/8/8/4K3 b - - 17 31", FEN(p));
 
+    // Counters at the top of their range stay there.
+    p = FromFEN("4k3/8/8/8/8/8/8/4K3 b - - 2147483647 2147483647");
+    PlayBasic(p, "e8e7");
+    EXPECT_EQ("8/4k3/8/8/8/8/8/4K3 w - - 2147483647 2147483647", FEN(p));
+    p.Play(CMove{0, 0, 0, 0});
+    p.Play(CMove{0, 0, 0, 0});
+    EXPECT_EQ(INT32_MAX, p.MoveNumber);
+
     // An en-passant capture on the first rank takes nothing off the board.
     p = FromFEN("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     p.Play(CMove{0, 1, SpecialEnPassant, 0});

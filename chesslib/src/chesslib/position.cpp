@@ -178,6 +178,9 @@ int PieceOfLetter(char c)
     }
 }
 
+// Counters from a FEN may start anywhere; they stop at the top of their range.
+inline int32_t Incremented(int32_t n) { return n < INT32_MAX ? n + 1 : n; }
+
 }  // namespace
 
 int CPosition::SetFEN(const char* szText, int fEPD)
@@ -338,12 +341,12 @@ void CPosition::Play(const CMove& mv)
     if (mv.From == mv.To) {
         Player ^= 1;
         EnPassant = 0;
-        if (Player == 0) MoveNumber++;
+        if (Player == 0) MoveNumber = Incremented(MoveNumber);
         return;
     }
 
     // 2.-3.
-    Reversibles++;
+    Reversibles = Incremented(Reversibles);
     if (Board[to] != Empty) Reversibles = 0;
     Board[to] = Board[from];
     Board[from] = Empty;
@@ -381,7 +384,7 @@ void CPosition::Play(const CMove& mv)
 
     // 5. Side and move number
     Player ^= 1;
-    if (Player == 0) MoveNumber++;
+    if (Player == 0) MoveNumber = Incremented(MoveNumber);
 
     // 6. Castling rights follow the squares, whichever piece moves.
     if (from == 0 || to == 0) WhiteOOO = 0;
