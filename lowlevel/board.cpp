@@ -206,6 +206,45 @@ void ComputeKeys(uint64_t& h, uint64_t& hPawns)
         h ^= hWhiteToMove;
 }
 
+namespace {
+
+// En passant, castling and promotion: rare, kept out of the common path so
+// that it stays short. Works on the fields already written to cur.
+[[gnu::noinline]] void MakeSpecial(CHistoryMove* cur, int flags, int to, int mover, int piece)
+{
+    cur->Reversibles = 0;
+    if (flags == int(MoveEnPassant)) {
+        const int sqVictim = mover ? to - 16 : to + 16;
+        const int victim = Board(sqVictim);
+        Board(sqVictim) = 0;
+        RemoveFromList(sqVictim, mover ^ 1);
+        cur->eval -= tpEvalTable[victim][sqVictim];
+        cur->h ^= thPiece[victim][sqVictim];
+        cur->hPawns ^= thPiece[victim][sqVictim];
+    } else if (flags == int(MoveKingSide) || flags == int(MoveQueenSide)) {
+        int rfrom, rto;
+        if (flags == int(MoveKingSide)) {
+            rfrom = mover ? SqH8 : SqH1;
+            rto = mover ? SqF8 : SqF1;
+        } else {
+            rfrom = mover ? SqA8 : SqA1;
+            rto = mover ? SqD8 : SqD1;
+        }
+        const int rook = Board(rfrom);
+        MovePiece(rfrom, rto);
+        cur->eval += tpEvalTable[rook][rfrom] - tpEvalTable[rook][rto];
+        cur->h ^= thPiece[rook][rfrom] ^ thPiece[rook][rto];
+    } else {
+        const int promoted = mover ? ((flags & 0x1f) | BlackPieceBit) : (flags | WhitePieceBit);
+        Board(to) = promoted;
+        cur->h ^= thPiece[piece][to] ^ thPiece[promoted][to];
+        cur->hPawns ^= thPiece[piece][to];
+        cur->eval += tpEvalTable[piece][to] - tpEvalTable[promoted][to];
+    }
+}
+
+}  // namespace
+
 void MakeMove(uint32_t m)
 {
     assert(iCurrent < LineLength - 1);
@@ -215,12 +254,14 @@ void MakeMove(uint32_t m)
 
     const int to = m & 0x7f;
     const int from = (m >> 7) & 0x7f;
-    const int flags = (m >> 14) & 0x3f;
     const int captured = (m >> 20) & 0x7f;
     const int mover = prev->player;
+    const int piece = Board(from);
+    const int* table = tpEvalTable[piece];
+    const uint64_t hMove = thPiece[piece][from] ^ thPiece[piece][to];
 
-    int eval = -prev->eval;
-    uint64_t h = prev->h ^ hWhiteToMove;
+    int eval = table[from] - table[to] - prev->eval;
+    uint64_t h = prev->h ^ hWhiteToMove ^ hMove;
     uint64_t hPawns = prev->hPawns;
     int reversibles = prev->Reversibles + 1;
     cur->move = m;
@@ -233,56 +274,17 @@ void MakeMove(uint32_t m)
             hPawns ^= thPiece[captured][to];
         RemoveFromList(to, mover ^ 1);
     }
-
-    const int piece = Board(from);
     MovePiece(from, to);
-    eval += tpEvalTable[piece][from] - tpEvalTable[piece][to];
-    const uint64_t hMove = thPiece[piece][from] ^ thPiece[piece][to];
-    h ^= hMove;
-
-    if (flags) {
-        reversibles = 0;
-        if (flags == MoveEnPassant) {
-            const int sqVictim = mover ? to - 16 : to + 16;
-            const int victim = Board(sqVictim);
-            Board(sqVictim) = 0;
-            RemoveFromList(sqVictim, mover ^ 1);
-            eval -= tpEvalTable[victim][sqVictim];
-            h ^= thPiece[victim][sqVictim];
-            hPawns ^= thPiece[victim][sqVictim];
-        } else if (flags == MoveKingSide || flags == MoveQueenSide) {
-            int rfrom, rto;
-            if (flags == MoveKingSide) {
-                rfrom = mover ? SqH8 : SqH1;
-                rto = mover ? SqF8 : SqF1;
-            } else {
-                rfrom = mover ? SqA8 : SqA1;
-                rto = mover ? SqD8 : SqD1;
-            }
-            const int rook = Board(rfrom);
-            MovePiece(rfrom, rto);
-            eval += tpEvalTable[rook][rfrom] - tpEvalTable[rook][rto];
-            h ^= thPiece[rook][rfrom] ^ thPiece[rook][rto];
-        } else {
-            const int promoted = mover ? ((flags & 0x1f) | BlackPieceBit) : (flags | WhitePieceBit);
-            Board(to) = promoted;
-            h ^= thPiece[piece][to] ^ thPiece[promoted][to];
-            hPawns ^= thPiece[piece][to];
-            eval += tpEvalTable[piece][to] - tpEvalTable[promoted][to];
-        }
-    }
 
     // Rights: a move from or to a king or rook home removes them for good.
     int castling = prev->CastlingFlags;
     if (castling) {
         const int removed = (tCastlingMask[from] | tCastlingMask[to]) & castling;
-        if (removed) {
-            h ^= thCastling[removed];
-            castling -= removed;
-        }
+        h ^= thCastling[removed];
+        castling -= removed;
     }
 
-    cur->sqEnPassant = 0;
+    int sqEnPassant = 0;
     if (prev->sqEnPassant)
         h ^= thEnPassant[prev->sqEnPassant];
     if (piece & PawnBit) {
@@ -291,17 +293,22 @@ void MakeMove(uint32_t m)
         if (to - from == (mover ? 32 : -32)) {
             const int enemy = mover ? WP : BP;
             if (Board(to - 1) == enemy || Board(to + 1) == enemy) {
-                cur->sqEnPassant = to;
+                sqEnPassant = to;
                 h ^= thEnPassant[to];
             }
         }
     }
 
+    cur->sqEnPassant = sqEnPassant;
     cur->CastlingFlags = castling;
     cur->Reversibles = reversibles;
     cur->eval = eval;
     cur->h = h;
     cur->hPawns = hPawns;
+
+    const int flags = (m >> 14) & 0x3f;
+    if (flags)
+        MakeSpecial(cur, flags, to, mover, piece);
 }
 
 void UnmakeMove()

@@ -136,6 +136,8 @@ void ToCPosition(CPosition& pos)
 
 uint32_t FromCMove(const CMove& mv)
 {
+    if (mv.IsNull())
+        return NullMove;
     const int from = EngineSquare(mv.From & 63);
     const int to = EngineSquare(mv.To & 63);
     int flags = 0;

@@ -113,7 +113,9 @@ int GenerateMovesSide(uint32_t* moves)
 {
     constexpr int Enemy = Side ? WhitePieceBit : BlackPieceBit;
     constexpr int Own = Side ? BlackPieceBit : WhitePieceBit;
-    constexpr int Blocked = Own | OFFBOARD;
+    // The enemy king is never a target: in a legal position it cannot be
+    // taken, and in a broken one taking it would wreck the piece lists.
+    constexpr int Blocked = Own | OFFBOARD | KingBit;
     constexpr int Up = Side ? 16 : -16;
     constexpr int PromoRow = Side ? 6 : 1;
     constexpr int DoubleRow = Side ? 1 : 6;
@@ -153,7 +155,7 @@ int GenerateMovesSide(uint32_t* moves)
             }
             for (int t2 : { t - 1, t + 1 }) {
                 const int target = Board(t2);
-                if (target & Enemy) {
+                if ((target & (Enemy | KingBit)) == Enemy) {
                     if ((s >> 4) == PromoRow)
                         p = AddPromotions<Side>(p, s, t2, target);
                     else
@@ -175,7 +177,7 @@ int GenerateMovesSide(uint32_t* moves)
                         *p++ = Mv(s, t, 0, 0);
                         t += d;
                     }
-                    if (Board(t) & Enemy)
+                    if ((Board(t) & (Enemy | KingBit)) == Enemy)
                         *p++ = Mv(s, t, 0, Board(t));
                 }
             if (piece & RookMover)
@@ -185,7 +187,7 @@ int GenerateMovesSide(uint32_t* moves)
                         *p++ = Mv(s, t, 0, 0);
                         t += d;
                     }
-                    if (Board(t) & Enemy)
+                    if ((Board(t) & (Enemy | KingBit)) == Enemy)
                         *p++ = Mv(s, t, 0, Board(t));
                 }
         }
@@ -215,7 +217,7 @@ int GenerateCapturesSide(uint32_t* moves)
     const int k = tsqPiece[Base];
     for (int d : tKingStep) {
         const int target = Board(k + d);
-        if (target & Enemy)
+        if ((target & (Enemy | KingBit)) == Enemy)
             *p++ = Mv(k, k + d, 0, target);
     }
 
@@ -229,13 +231,13 @@ int GenerateCapturesSide(uint32_t* moves)
                 *p++ = Mv(s, t, flags, 0);
             for (int t2 : { t - 1, t + 1 }) {
                 const int target = Board(t2);
-                if (target & Enemy)
+                if ((target & (Enemy | KingBit)) == Enemy)
                     *p++ = Mv(s, t2, flags, target);
             }
         } else if (piece & KnightBit) {
             for (int d : tKnightJump) {
                 const int target = Board(s + d);
-                if (target & Enemy)
+                if ((target & (Enemy | KingBit)) == Enemy)
                     *p++ = Mv(s, s + d, 0, target);
             }
         } else {
@@ -244,7 +246,7 @@ int GenerateCapturesSide(uint32_t* moves)
                     int t = s + d;
                     while (!Board(t))
                         t += d;
-                    if (Board(t) & Enemy)
+                    if ((Board(t) & (Enemy | KingBit)) == Enemy)
                         *p++ = Mv(s, t, 0, Board(t));
                 }
             if (piece & RookMover)
@@ -252,7 +254,7 @@ int GenerateCapturesSide(uint32_t* moves)
                     int t = s + d;
                     while (!Board(t))
                         t += d;
-                    if (Board(t) & Enemy)
+                    if ((Board(t) & (Enemy | KingBit)) == Enemy)
                         *p++ = Mv(s, t, 0, Board(t));
                 }
         }

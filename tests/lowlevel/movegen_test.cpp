@@ -263,3 +263,35 @@ TEST(MoveGenTest, LosingCapture)
         EXPECT_EQ(IsLosingCapture(m, capts, n), c.fLosing) << c.fen;
     }
 }
+
+TEST(MoveGenTest, BrokenPositionNeverTakesTheKing)
+{
+    // Black is in check with White to move: taking the king would break the
+    // piece lists, so no generator offers it and perft leaves the state whole.
+    Load("4k3/8/8/8/8/8/8/K3R3 w - - 0 1");
+    uint32_t moves[MaxMoves];
+    for (int fCaptures = 0; fCaptures < 2; fCaptures++) {
+        int n = fCaptures ? GenerateCaptures(0, moves) : GenerateMoves(0, moves);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(MoveCaptured(moves[i]), 0) << std::hex << moves[i];
+    }
+    Perft(3);
+    PerftBulk(3);
+    ExpectConsistent("after perft");
+    EXPECT_EQ(tsqPiece[16], SqE8);
+}
+
+TEST(ConversionTest, MovesBothWays)
+{
+    Load("r3k2r/1P6/8/3Pp3/8/8/8/R3K2R w KQkq e6 0 1");
+    auto legal = LegalMoves();
+    int nSpecial = 0;
+    for (uint32_t m : legal) {
+        CMove mv = ToCMove(m);
+        EXPECT_EQ(FromCMove(mv), m);
+        nSpecial += mv.Special != 0;
+    }
+    EXPECT_EQ(nSpecial, 2 + 8 + 1);   // castlings, b8 and a8 promotions, en passant
+    EXPECT_EQ(FromCMove(CMove{}), NullMove);
+    EXPECT_EQ(ToCMove(NoMove).AsLong(), 0u);
+}
