@@ -169,6 +169,11 @@ int DistToQueen(const CPawnEntry& pe)
     return std::min(pe.tDist[0], pe.tDist[1]);
 }
 
+int IsPawnEnding()
+{
+    return !HasPieces(0) && !HasPieces(1);
+}
+
 int PawnStructureCount(int side)
 {
     return CurrentPawnEntry().tCount[side];

@@ -44,6 +44,8 @@ void  ClearPawnTable();
 void  MarkPawnStructure();
 // Smallest promotion distance of both sides' passed pawns (8 none).
 int   DistToQueen(const CPawnEntry& pe);
+// Only kings and pawns on the board.
+int   IsPawnEnding();
 // Pawns of a side in the structure on the board (the null-move rule reads it).
 int   PawnStructureCount(int side);
 

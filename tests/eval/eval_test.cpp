@@ -156,11 +156,13 @@ TEST_F(EvalTest, PawnEndingRegistersTheRaceWithTheWidestMargin)
     EXPECT_EQ(evs.PrepDepth, 5);
     // Kings only: no pawns, no race.
     ASSERT_TRUE(Load("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+    EXPECT_TRUE(IsPawnEnding());
     EXPECT_FALSE(HasFunction(PawnRaceEval));
     EXPECT_FALSE(HasFunction(PawnStructureEval));
     EXPECT_EQ(evs.evalLazy, 0);   // no function registered: no margin
     // Much material on both sides: no race.
     ASSERT_TRUE(Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    EXPECT_FALSE(IsPawnEnding());
     EXPECT_FALSE(HasFunction(PawnRaceEval));
     EXPECT_EQ(evs.evalLazy, 170);   // bishops on the board
     EXPECT_EQ(evs.evalOnMove, 5);
@@ -238,6 +240,15 @@ TEST_F(EvalTest, PawnStructureAnalysis)
     EXPECT_EQ(pe.tPassed[1], 0);
     EXPECT_EQ(pe.tDist[1], 8);
     EXPECT_EQ(DistToQueen(pe), 4);
+    EXPECT_TRUE(IsPawnEnding());
+    // Marks of the structure: pawns, pawn attacks, bishop blocks and rook targets.
+    EXPECT_EQ(t88PawnStruct[0x44] & (PsWhitePawn | PsWhiteBlock), PsWhitePawn | PsWhiteBlock);
+    EXPECT_TRUE(t88PawnStruct[0x33] & PsWhiteAttack);   // d5 by e4 and c4
+    EXPECT_TRUE(t88PawnStruct[0x20] & PsBlackAttack);   // a6 by b7
+    EXPECT_TRUE(t88PawnStruct[0x11] & PsBlackBlock);    // own pawn b7
+    EXPECT_FALSE(t88PawnStruct[0x11] & PsWhiteBlock);   // b7 undefended: a bishop may take it
+    EXPECT_TRUE(t88PawnStruct[0x11] & PsWhiteRookMark); // and a rook on the b-file presses it
+    EXPECT_FALSE(t88PawnStruct[0x10] & PsWhiteRookMark);   // a-file has a white pawn
     // The same structure mirrored scores the opposite.
     const int eval = pe.eval;
     ASSERT_TRUE(Load("4k3/p5p1/7p/2p1p3/2p5/7P/PP6/4K3 b - - 0 1"));
@@ -427,6 +438,55 @@ TEST_F(EvalTest, BenchmarkRunsAndRestoresTheMode)
     EXPECT_GT(rate, 0.0);
     EXPECT_EQ(evs.ModeLetter(), 'm');
     EXPECT_NE(report.find("evals/s"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What the preparation added to a piece's table on a square.
+int Prepared(int piece, int sq) { return evs.Working(piece)[sq] - evs.Permanent(piece)[sq]; }
+
+// Light material and no queens keep king safety and development out of these tables.
+TEST_F(EvalTest, PreparedTablesFollowThePawns)
+{
+    // Rook files: open (+9 both), half-open for the side without pawns (+4).
+    ASSERT_TRUE(Load("8/1p4k1/8/8/8/8/1P4K1/R7 w - - 0 1"));
+    EXPECT_EQ(Prepared(WR, 0x70), 9);
+    EXPECT_EQ(Prepared(BR, 0x70), 9);
+    EXPECT_EQ(Prepared(WR, 0x71), 0);
+    ASSERT_TRUE(Load("8/6k1/8/8/8/8/1P4K1/R7 w - - 0 1"));
+    EXPECT_EQ(Prepared(WR, 0x71), 8);   // not open, but behind the passed b2 pawn
+    EXPECT_EQ(Prepared(BR, 0x71), 4);
+    // Behind a passed pawn on the fifth rank: 12 from the pawn down to the first rank.
+    ASSERT_TRUE(Load("8/6k1/8/3P4/8/8/6K1/R7 w - - 0 1"));
+    EXPECT_EQ(Prepared(WR, 0x33), 12);
+    EXPECT_EQ(Prepared(WR, 0x73), 12);
+    EXPECT_EQ(Prepared(WR, 0x23), 0);
+    EXPECT_EQ(Prepared(BR, 0x73), 4);
+    // A weak pawn on a file without own pawns: 5 for the rook behind it.
+    ASSERT_TRUE(Load("8/6k1/3p4/8/8/8/6K1/R7 w - - 0 1"));
+    EXPECT_EQ(Prepared(WR, 0x33), 4 + 5);   // half-open d-file, below the marked d6 pawn
+    EXPECT_EQ(Prepared(WR, 0x13), 4);       // above it nothing more
+
+    // Knight outpost on e5, guarded by d4, out of reach of black pawns.
+    ASSERT_TRUE(Load("8/6k1/8/4N3/3P4/8/6K1/8 w - - 0 1"));
+    EXPECT_EQ(Prepared(WN, 0x34), 10);
+    ASSERT_TRUE(Load("8/5pk1/8/4N3/3P4/8/6K1/8 w - - 0 1"));   // f7 can chase it
+    EXPECT_EQ(Prepared(WN, 0x34), 0);
+    ASSERT_TRUE(Load("8/6k1/8/3p4/4n3/8/5PK1/8 w - - 0 1"));   // the mirror for Black, f2 chases
+    EXPECT_EQ(Prepared(BN, 0x44), 0);
+    ASSERT_TRUE(Load("8/6k1/8/3p4/4n3/8/6K1/8 w - - 0 1"));
+    EXPECT_EQ(Prepared(BN, 0x44), 10);
+
+    // Bishops: 2 x reachable squares - 10.
+    ASSERT_TRUE(Load("8/6k1/8/8/8/8/6K1/8 w - - 0 1"));
+    EXPECT_EQ(Prepared(WB, 0x70), 4);
+    EXPECT_EQ(Prepared(WB, 0x43), 16);
+    EXPECT_EQ(Prepared(BB, 0x43), 16);
+    ASSERT_TRUE(Load("8/6k1/8/8/8/8/1P4K1/8 w - - 0 1"));   // own pawn b2 walls in a1
+    EXPECT_EQ(Prepared(WB, 0x70), -10);
+    EXPECT_EQ(Prepared(BB, 0x70), -8);   // a black bishop may take the undefended b2
 }
 
 }  // namespace
