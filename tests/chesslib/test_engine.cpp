@@ -170,6 +170,19 @@ TEST_F(EngineTest, NotificationsBringTheClocksUpToDate)
     EXPECT_EQ(engine.clocks.clock[1], 0u);
 }
 
+TEST(EngineLifetime, ListenerOutlivingItsEngineLetsGo)
+{
+    CChrono chrono;
+    std::vector<std::string> journal;
+    auto pEngine = std::make_unique<CTestEngine>(&chrono);
+    CJournal a(pEngine.get(), "a", &journal);
+    a.Attach();
+    pEngine.reset();
+    EXPECT_EQ(a.GetEngine(), nullptr);
+    a.Attach();
+    a.Detach();
+}
+
 TEST(GearNames, LettersAndNames)
 {
     EXPECT_STREQ(GearName(Stopped), "Stopped");

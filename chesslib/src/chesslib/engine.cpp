@@ -58,7 +58,12 @@ int CEngine::CEngineClocks::GetSideToMove()
 
 CEngine::CEngine(CChrono* pChrono) : clocks(this, pChrono) {}
 
-CEngine::~CEngine() = default;
+CEngine::~CEngine()
+{
+    // A listener that outlives the engine must not reach back into it.
+    for (CEngineListener* p : listeners)
+        p->pEngine = nullptr;
+}
 
 void CEngine::AddListener(CEngineListener* pListener)
 {

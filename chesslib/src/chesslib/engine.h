@@ -53,7 +53,8 @@ public:
     CEngine* GetEngine() const { return pEngine; }
 
 protected:
-    CEngine* pEngine;   // not owned
+    friend class CEngine;
+    CEngine* pEngine;   // not owned; cleared if the engine dies first
 };
 
 class CEngine : public CTreeRecorder {
