@@ -165,8 +165,7 @@ void CEvaluation::Prepare()
         evalLazy = 0;
     else if (evalLazy == 0)
         evalLazy = 70;   // every function needs some room; never a zero margin with functions
-    const int sum = TableSum() + ConstantSum + StaticAdjustment;
-    hmCurrent->eval = hmCurrent->player ? -sum : sum;
+    hmCurrent->eval = RecomputedEval();
 }
 
 void CEvaluation::PrepareRoot()
@@ -198,6 +197,12 @@ int CEvaluation::TableSum() const
             sum += side ? -v : v;
         }
     return sum;
+}
+
+int CEvaluation::RecomputedEval() const
+{
+    const int sum = TableSum() + ConstantSum + StaticAdjustment;
+    return hmCurrent->player ? -sum : sum;
 }
 
 int CEvaluation::FunctionDelta() const

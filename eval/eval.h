@@ -95,6 +95,9 @@ public:
     int  TableSum() const;
     // Per-node functions' change since the preparation node (White's view, clamped to the margin).
     int  FunctionDelta() const;
+    // What `eval` must be at any node below the preparation node (side to
+    // move's view): the table sum plus the constant sum and static adjustment.
+    int  RecomputedEval() const;
 
     // Scalars, all set by the preparation.
     int evalOnMove;         // tempo, added to the side to move

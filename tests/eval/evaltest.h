@@ -40,11 +40,7 @@ inline int IncrementalWhite()
 
 // Recomputed from the working tables: what `eval` must equal below the
 // preparation node (side to move's view).
-inline int RecomputedEval()
-{
-    const int sum = evs.TableSum() + evs.ConstantSum + evs.StaticAdjustment;
-    return hmCurrent->player ? -sum : sum;
-}
+inline int RecomputedEval() { return evs.RecomputedEval(); }
 
 inline bool LongTests() { return std::getenv("QUARN_LONG_TESTS") != nullptr; }
 
