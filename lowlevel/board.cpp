@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "lowlevel/movegen.h"
 #include "util/random.h"
 
 int tBoard[186];
@@ -410,8 +411,29 @@ int MakeRootMove(uint32_t m, int trim)
     UnwindToRoot();
     if (LineFull())
         return 1;
-    hmRoot++;
-    MakeMove(m);
+    if (IsNullMove(m)) {
+        hmRoot++;
+        MakeNullMove();
+    } else {
+        // Game moves come from outside; one that is not a legal move here
+        // would corrupt the board, so it is refused.
+        uint32_t moves[MaxMoves];
+        const int n = GenerateMoves(hmCurrent->player, moves);
+        int i = 0;
+        while (i < n && moves[i] != m)
+            i++;
+        if (i == n)
+            return 2;
+        const int flags = MoveFlags(m);
+        if ((flags == int(MoveKingSide) || flags == int(MoveQueenSide)) && IsCastlingBlocked(m))
+            return 2;
+        MakeMove(m);
+        if (LastMoveIllegal()) {
+            UnmakeMove();
+            return 2;
+        }
+        hmRoot++;
+    }
     cGamePlies++;
     if (trim) {
         // Positions before the last irreversible move can never come back.

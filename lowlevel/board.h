@@ -98,7 +98,9 @@ inline int LineFull() { return iCurrent >= LineLength - 1; }
 void ComputeKeys(uint64_t& h, uint64_t& hPawns);
 
 int  IsDraw();                          // 50-move rule or repetition
-int  MakeRootMove(uint32_t m, int trim); // 0 done, 1 refused (line full)
+// 0 done; 1 refused, the line is full; 2 refused, not a legal move here.
+// A null move is accepted (it passes the turn in the game).
+int  MakeRootMove(uint32_t m, int trim);
 void UnwindToRoot();
 
 // Loads the empty board with entry 0 reset (both kings missing); used by the

@@ -282,6 +282,31 @@ TEST(RootTest, FullLineRefusesAndTrimmingKeepsItShort)
     }
 }
 
+TEST(RootTest, RefusesMovesThatAreNotLegalHere)
+{
+    Load("4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1");
+    CSnapshot s;
+    s.Take();
+    const uint32_t tBad[] = {
+        MakeEngineMove(Sq("d4"), Sq("d5"), 0, 0),                 // from an empty square
+        MakeEngineMove(SqE1, Sq("d2"), 0, 0),                     // into check
+        MakeEngineMove(SqE1, SqE1 - 2, MoveQueenSide, 0),         // castling out of check
+        MakeEngineMove(SqA1, Sq("a8"), 0, BK),                    // wrong captured code
+        MakeEngineMove(SqA1, Sq("a4"), 3, 0),                     // a rook "promoting"
+    };
+    for (uint32_t m : tBad) {
+        EXPECT_EQ(MakeRootMove(m, 0), 2) << std::hex << m;
+        s.ExpectSame();
+        ExpectConsistent("refused");
+    }
+    EXPECT_EQ(MakeRootMove(MakeEngineMove(SqE1, Sq("e2"), 0, BR), 0), 0);
+    EXPECT_EQ(hmRoot, 1);
+    EXPECT_EQ(MakeRootMove(NullMove, 0), 0);
+    EXPECT_EQ(hmRoot, 2);
+    EXPECT_EQ(hmCurrent->player, 0);
+    ExpectConsistent("null at the root");
+}
+
 // Long random sequences of make, unmake, null moves, root moves (with and
 // without trimming) and reloads, checked after every step.
 TEST(PropertyTest, RandomSequencesMatchRecomputation)

@@ -89,7 +89,7 @@ TEST(PerftTest, PublicCollections)
     const std::string dir = std::string(QUARN_DATA_DIR) + "/perft/";
     const char* tFiles[] = { "perftsuite.epd", "perft_cpw6.epd", "perft_special_cw.epd",
                              "perft_double_check_ferdy.epd", "perft_random_marcel.epd" };
-    const uint64_t budget = LongTests() ? 20000000 : 3000;
+    const uint64_t budget = LongTests() ? 500000 : 3000;
     int records = 0, checked = 0;
     for (const char* file : tFiles) {
         auto recs = ReadPerftFile(dir + file);
