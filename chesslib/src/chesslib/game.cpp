@@ -684,3 +684,40 @@ void PrintStats(std::ostream& out, const CGame& game)
         << "Wasted re-search: " << CGame::CountFlag(pRoot, AnnWastedRe) << "\n"
         << "\n";
 }
+
+int SameGames(const CGame& a, const CGame& b)
+{
+    const CSevenTagRoster& s = a.Roster;
+    const CSevenTagRoster& t = b.Roster;
+    if (std::strcmp(s.Event, t.Event) || std::strcmp(s.Site, t.Site) ||
+        std::strcmp(s.Round, t.Round) || std::strcmp(s.White, t.White) ||
+        std::strcmp(s.Black, t.Black) || s.Day != t.Day || s.Month != t.Month ||
+        s.Year != t.Year || s.Result != t.Result || !a.Start.IsEqual(b.Start))
+        return 0;
+    // Both trees in step, in preorder, climbing through the parents.
+    const CGameNode* p = a.Root;
+    const CGameNode* q = b.Root;
+    while (p || q) {
+        if (!p || !q || !p->Move.SameMove(q->Move) || p->NAG() != q->NAG())
+            return 0;
+        if ((p->Comment == nullptr) != (q->Comment == nullptr) ||
+            (p->Comment && std::strcmp(p->Comment, q->Comment)))
+            return 0;
+        if (p->Child || q->Child) {
+            p = p->Child;
+            q = q->Child;
+            continue;
+        }
+        while (p && q && !p->Next && !q->Next) {
+            p = p->Parent;
+            q = q->Parent;
+        }
+        if (!p && !q)
+            return 1;
+        if (!p || !q)
+            return 0;
+        p = p->Next;
+        q = q->Next;
+    }
+    return 1;
+}

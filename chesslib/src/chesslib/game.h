@@ -131,3 +131,6 @@ void MarkBadBad(CGameCursor& cursor);
 void TreeView(std::ostream& out, const CGameCursor& cursor, int depth, int fStat);
 // "stats" of the console: nodes and search-flag counts of the whole game.
 void PrintStats(std::ostream& out, const CGame& game);
+
+// Same roster, start and tree (moves, variation order, NAGs, comments): 1 or 0.
+int SameGames(const CGame& a, const CGame& b);

@@ -351,8 +351,9 @@ constexpr size_t MaxFBKBranches = 100000;
 
 inline bool IsGameStart(int token)
 {
-    // A game opens with its tags, or, without tags, with its movetext.
-    return token == TOK_TagOpen || token == TOK_Symbol || token == TOK_Integer;
+    // A game opens with its tags or, without tags, with its first move
+    // number; stray words between games (such as "1-0 ff") start nothing.
+    return token == TOK_TagOpen || token == TOK_Integer;
 }
 
 // After "[": the name and the value; the lexer is left on the token after
