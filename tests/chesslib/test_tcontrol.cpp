@@ -198,6 +198,9 @@ TEST(TimeControl, LongChainIsCopiedAndFreedWithoutRecursion)
     }
     CTimeControl copy(tc);
     EXPECT_EQ(copy.TimeLimit(2), 6000u + 100 + 6000);
+    copy = tc;                      // the old chain is freed link by link too
+    tc = CTimeControl();
+    EXPECT_EQ(tc.next, nullptr);
 }
 
 TEST(TimeControlUI, CommandsAnswerAsTable)

@@ -93,6 +93,19 @@ CTimeControl& CTimeControl::operator=(const CTimeControl& other)
     return *this;
 }
 
+CTimeControl& CTimeControl::operator=(CTimeControl&& other) noexcept
+{
+    if (this != &other) {
+        DeleteNext();       // the old chain goes link by link
+        moves = other.moves;
+        fResetClock = other.fResetClock;
+        total = other.total;
+        perMove = other.perMove;
+        next = std::move(other.next);
+    }
+    return *this;
+}
+
 CTimeControl::~CTimeControl()
 {
     DeleteNext();
@@ -174,6 +187,8 @@ void PrintTime(std::ostream& out, uint32_t t)
 
 uint32_t ParseTime(const char* sz)
 {
+    if (!sz)
+        return 0;
     uint32_t t = static_cast<uint32_t>(ReadField(sz, 0)) * 360000;
     if (Reaches(sz, 2))
         t += static_cast<uint32_t>(ReadField(sz, 3)) * 6000;

@@ -15,7 +15,7 @@ public:
     CTimeControl(const CTimeControl& other);
     CTimeControl& operator=(const CTimeControl& other);
     CTimeControl(CTimeControl&&) noexcept = default;
-    CTimeControl& operator=(CTimeControl&&) noexcept = default;
+    CTimeControl& operator=(CTimeControl&& other) noexcept;
     ~CTimeControl();
 
     // Clock arithmetic; n is the player's own move number, from 1.
