@@ -6,6 +6,7 @@
 #include "app/enginecontrol.h"
 #include "chesslib/enginecursor.h"
 #include "search/quarneng.h"
+#include "search/quarnui.h"
 #include "search/version.h"
 #include "util/clock.h"
 
@@ -28,6 +29,8 @@ int QuarnMain(int argc, char** argv)
     auto pCursor = std::make_unique<CEngineCursor>(pEngine.get());
     pCursor->Attach();
     auto pRoot = std::make_unique<CEngineControl>(pEngine.get(), pCursor.get());
+    auto pSpecial = CreateSpecialUI(pRoot.get(), *pEngine);
+    pRoot->pSpecial = pSpecial.get();
     pRoot->Attach();
 
     if (!pRoot->RunScript(argc, argv)) {
@@ -40,6 +43,8 @@ int QuarnMain(int argc, char** argv)
     }
     pEngine->Loop();
 
+    pRoot->pSpecial = nullptr;
+    pSpecial.reset();
     pRoot.reset();
     pCursor.reset();
     pEngine.reset();
