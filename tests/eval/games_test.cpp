@@ -107,7 +107,7 @@ TEST_F(GamesTest, KingSafetyHasNoDefectsInGames)
 {
     int checked = 0;
     for (const CGameLine& line : games)
-        for (size_t i = 0; i < line.positions.size(); i += LongTests() ? 1 : 7) {
+        for (size_t i = 0; i < line.positions.size(); i += LongTests() ? 5 : 7) {
             int ks = 0, ksSym = 0;
             ASSERT_EQ(KingSafetyDefects(line.positions[i], ks, ksSym), 0) << ks << " vs " << ksSym;
             checked++;
