@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 #include "lowlevel/board.h"
 
 namespace {
@@ -17,8 +19,22 @@ uint32_t      age = 0x200000;
 
 struct CTableOwner {
     CTableOwner() { HashSetSize(DefaultHashBytes); }
-    ~CTableOwner() { std::free(tTable); }
+    ~CTableOwner()
+    {
+        std::free(tTable);
+        tTable = nullptr;
+        nEntries = 0;
+    }
 } owner;
+
+unsigned long PhysicalBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || size <= 0)
+        return std::numeric_limits<unsigned long>::max();
+    return static_cast<unsigned long>(pages) * static_cast<unsigned long>(size);
+}
 
 inline CHashEntry* BucketOf(uint32_t lo) { return tTable + lo % nEntries; }
 
@@ -80,7 +96,9 @@ int HashSetSize(unsigned long bytes)
     unsigned long n = bytes / sizeof(CHashEntry);
     if (n == 0)
         n = 1;
-    if (n > std::numeric_limits<size_t>::max() / sizeof(CHashEntry) - Bucket)
+    // More than the machine's memory is taken for a failed allocation
+    // before asking: some allocators abort instead of failing on such sizes.
+    if (n > std::numeric_limits<size_t>::max() / sizeof(CHashEntry) - Bucket || bytes > PhysicalBytes())
         return 1;
     tTable = static_cast<CHashEntry*>(std::calloc(n + Bucket - 1, sizeof(CHashEntry)));
     if (!tTable)

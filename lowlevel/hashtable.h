@@ -20,7 +20,8 @@ struct CHashEntry {
 };
 static_assert(sizeof(CHashEntry) == 12, "hash entries are packed to 12 bytes");
 
-// 0 done; 1 allocation failed (then there is no table until the next success).
+// 0 done; 1 allocation failed or the size exceeds the machine's memory (then
+// there is no table until the next success: probe and store do nothing).
 // A size below one entry is raised to one entry.
 int           HashSetSize(unsigned long bytes);
 unsigned long HashSizeBytes();

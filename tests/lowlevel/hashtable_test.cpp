@@ -48,11 +48,14 @@ TEST_F(HashTest, Sizes)
         ASSERT_NE(HashProbe(), nullptr) << c.bytes;
     }
     // A size that cannot be had leaves no table; nothing may touch it then.
-    EXPECT_EQ(HashSetSize(~0ul), 1);
-    EXPECT_EQ(HashSizeBytes(), 0u);
-    HashClear();
-    HashStore(10, LB, mvE4, 3);
-    EXPECT_EQ(HashProbe(), nullptr);
+    for (unsigned long bytes : { ~0ul, ~0ul / 12 * 12 - 100, 1ul << 60 }) {
+        EXPECT_EQ(HashSetSize(bytes), 1);
+        EXPECT_EQ(HashSizeBytes(), 0u);
+        HashClear();
+        HashNewSearch();
+        HashStore(10, LB, mvE4, 3);
+        EXPECT_EQ(HashProbe(), nullptr);
+    }
 }
 
 TEST_F(HashTest, UpdateKeepsDeeperScoreAndMateThreat)
