@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,12 +24,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Each stage is timed on the wall clock and in processor time: on a shared
+// machine the second is the one that compares between runs.
+struct CStopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
 
-double Seconds(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+    std::string Text() const
+    {
+        double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        double c = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+        return std::to_string(w) + " s wall, " + std::to_string(c) + " s cpu";
+    }
+    double Cpu() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
+};
 
 long PeakKB()
 {
@@ -136,7 +145,7 @@ int main(int argc, char** argv)
     CCounts counts;
     CPosition start;
     start.Reset();
-    auto t0 = Clock::now();
+    CStopwatch t0;
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
         CPGNLexer lex(in);
@@ -153,13 +162,14 @@ int main(int argc, char** argv)
             AddGame(book, game, counts);
         }
     }
-    double tAdd = Seconds(t0);
+    std::string tAdd = t0.Text();
+    double cpuAdd = t0.Cpu();
     long entries = book.GetEntries();
     long good = book.CountGoodMoves();
 
-    auto t1 = Clock::now();
+    CStopwatch t1;
     book.Reachable();
-    double tReach = Seconds(t1);
+    std::string tReach = t1.Text();
     long goodAfter = book.CountGoodMoves();
 
     std::vector<CBookEntry*> tpUnreached;
@@ -171,21 +181,21 @@ int main(int argc, char** argv)
             if (pEntry->tNAG[i] == 0)
                 pEntry->RemoveMove(i);
 
-    auto t2 = Clock::now();
+    CStopwatch t2;
     CSimpleBook simple;
     simple.Build(book);
-    double tSimple = Seconds(t2);
+    std::string tSimple = t2.Text();
 
     CBookEntry found;
-    auto t3 = Clock::now();
+    auto t3 = std::chrono::steady_clock::now();
     simple.Lookup(start, found);
-    double tLookup = Seconds(t3);
+    double tLookup = std::chrono::duration<double>(std::chrono::steady_clock::now() - t3).count();
 
     std::cout << "Files:                 " << files.size() << "\n"
               << "Games:                 " << counts.games << " (" << counts.refused
               << " refused part-way, " << counts.nonStandardStart << " from a set-up position)\n"
               << "Nodes added:           " << counts.nodes << "\n"
-              << "Read and add:          " << tAdd << " s (" << counts.games / tAdd << " games/s)\n"
+              << "Read and add:          " << tAdd << " (" << counts.games / cpuAdd << " games per cpu s)\n"
               << "Entries:               " << entries << "\n"
               << "Good moves:            " << good << "\n"
               << "Memory figure:         " << book.MemoryUsed() << " bytes (" << (1L << book.Bits)
@@ -193,10 +203,10 @@ int main(int argc, char** argv)
               << "21st-move hits:        " << counts.limitHits << "\n";
     for (const auto& sz : counts.limitPositions)
         std::cout << "    " << sz << "\n";
-    std::cout << "Reachable:             " << tReach << " s, good moves after: " << goodAfter << "\n"
+    std::cout << "Reachable:             " << tReach << ", good moves after: " << goodAfter << "\n"
               << "Unreachable good moves: " << unreachable << " in " << tpUnreached.size()
               << " entries (fatal for the simplified book; dropped here)\n"
-              << "Simplified book:       " << tSimple << " s, " << simple.lSize << " records, "
+              << "Simplified book:       " << tSimple << ", " << simple.lSize << " records, "
               << simple.Bytes() << " bytes\n"
               << "Start position lookup: " << found.Moves << " moves in " << tLookup * 1e6 << " us\n"
               << "Peak memory:           " << PeakKB() / 1024 << " MB\n";
