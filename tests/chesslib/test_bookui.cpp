@@ -124,6 +124,20 @@ TEST_F(BookUITest, ReducedTreeExpandsATranspositionOnce)
     EXPECT_EQ(CGame::CountNodes(GameClipboard().Root), 8u);
 }
 
+TEST_F(BookUITest, AddTreeStartsAtTheCursorsLevel)
+{
+    ToClipboard("1. e4 e5 (1... c5 2. Nf3) 2. Nf3 *");
+    CGameCursor cursor(&GameClipboard());
+    cursor.ToRoot();
+    cursor.Forward();                 // at Black's first move, e5 and c5
+    book.AddTree(cursor, 1);
+    EXPECT_EQ(book.GetEntries(), 3);  // after 1. e4, 1... e5 and 1... c5
+    ClipboardPosition("1. e4 *");
+    EXPECT_EQ(Run("moves\n"), "c7c5\ne7e5\n");
+    PositionClipboard().Reset();
+    EXPECT_EQ(Run("moves\n"), "No book entry\n");
+}
+
 TEST_F(BookUITest, TreeRoundTripKeepsNAGs)
 {
     ToClipboard("1. e4 (1. d4? d5) 1... c5 *");
