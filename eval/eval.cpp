@@ -273,8 +273,26 @@ const char* ModeDescription(char cMode)
     }
 }
 
+namespace {
+
+// The engine's board needs exactly one king of each colour.
+bool Loadable(const CPosition& pos)
+{
+    int white = 0, black = 0;
+    for (uint8_t piece : pos.Board) {
+        if (piece == King) white++;
+        if (piece == (King | BlackBit)) black++;
+    }
+    return white == 1 && black == 1;
+}
+
+}  // namespace
+
 int EvaluationSymmetry(const CPosition& pos, int& eval, int& evalSym)
 {
+    eval = evalSym = 0;
+    if (!Loadable(pos))
+        return -1;
     LoadPosition(pos);
     eval = LazyEval(-30000, 30000);
     CPosition mirror;
@@ -286,6 +304,9 @@ int EvaluationSymmetry(const CPosition& pos, int& eval, int& evalSym)
 
 int KingSafetyDefects(const CPosition& pos, int& ks, int& ksSym)
 {
+    ks = ksSym = 0;
+    if (!Loadable(pos))
+        return -1;
     LoadPosition(pos);
     ks = evs.TermValue(TermKingSafety);
     CPosition mirror;

@@ -167,11 +167,13 @@ inline int LazyEval(int alpha, int beta)
 // Mode letters, in help order, and their descriptions.
 const char* ModeDescription(char cMode);   // nullptr for an unknown letter
 // Loads the position and its mirror and evaluates both over the widest window
-// (side to move's view). Returns 1 when they differ. Leaves the mirror loaded.
+// (side to move's view). Returns 1 when they differ, -1 (nothing loaded) for a
+// position without exactly one king of each colour. Leaves the mirror loaded.
 int  EvaluationSymmetry(const CPosition& pos, int& eval, int& evalSym);
 // King-safety defects of one position: the king-safety term (White's view)
 // is not the negative of the mirror's, or lies outside +-KingSafetyBound.
-// Returns the number of defects (0..2). Leaves the mirror loaded.
+// Returns the number of defects (0..2), or -1 (nothing loaded) for a position
+// without exactly one king of each colour. Leaves the mirror loaded.
 constexpr int KingSafetyBound = 400;
 int  KingSafetyDefects(const CPosition& pos, int& ks, int& ksSym);
 // Full evaluations per second, each after a make (and before its unmake) of

@@ -410,6 +410,22 @@ TEST_F(EvalTest, KingSafetyHasNoDefects)
     EXPECT_EQ(evs.ModeLetter(), 'f');
 }
 
+TEST_F(EvalTest, DiagnosticsRefusePositionsWithoutBothKings)
+{
+    ASSERT_TRUE(Load("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+    for (const char* fen : { "8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/8 w - - 0 1",
+                             "4k3/8/8/8/8/8/8/3KK3 w - - 0 1" }) {
+        CPosition pos;
+        if (pos.SetFEN(fen, 0) != 0)
+            continue;   // the position reader may refuse it already
+        int a = 1, b = 1;
+        EXPECT_EQ(EvaluationSymmetry(pos, a, b), -1) << fen;
+        EXPECT_EQ(KingSafetyDefects(pos, a, b), -1) << fen;
+        EXPECT_EQ(a, 0);
+    }
+    EXPECT_EQ(Pieces[0], 1);   // the loaded position is untouched
+}
+
 TEST_F(EvalTest, KingSafetyPrefersShelterAndPunishesAttackers)
 {
     ASSERT_EQ(evs.SetMode('k'), 0);
