@@ -5,8 +5,9 @@
 // perft: leaves of the legal move tree per second with the engine's own
 // generator, make/unmake and legality test. Two figures per position: "full"
 // makes and unmakes every move down to the leaves; "bulk" counts the legal
-// moves of the last ply without descending into them (still making each one
-// to test its legality), as fast perft programs usually do.
+// moves of the last ply without making them (from the pins and checks of the
+// position; only en-passant captures and evasions are made), as fast perft
+// programs usually do.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,7 @@ double Seconds(std::chrono::steady_clock::time_point t0)
 int RunPerft()
 {
     std::printf("perft: engine generator, make/unmake and legality test\n");
+    std::printf("full: every move made and unmade, leaves included; bulk: last ply counted, not made\n");
     std::printf("%-11s %5s %12s | %8s %9s | %8s %9s\n", "position", "depth", "leaves",
                 "full s", "Mnodes/s", "bulk s", "Mnodes/s");
     int errors = 0;
