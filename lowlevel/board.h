@@ -86,8 +86,11 @@ extern void (*pfnPrepareRoot)();
 void PrepareRoot();           // calls the hook, or the default below
 int  ComputeEval();           // sum of tables, side to move's view (no hook)
 
-// Move making. MakeMove trusts its caller: the search keeps its depth inside
-// the line, and MakeRootMove refuses a move when the line is full.
+// Move making. MakeMove and MakeNullMove trust their caller: the search
+// keeps its depth inside the line (LineFull() before a move is the test),
+// and MakeRootMove refuses a move when the line is full. An assert (live in
+// builds without NDEBUG, as ours) stops the process rather than let a move
+// be written past the end.
 void MakeMove(uint32_t m);
 void UnmakeMove();
 void MakeNullMove();
