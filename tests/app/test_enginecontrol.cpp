@@ -108,6 +108,23 @@ TEST(EngineControl, HandOverToAFrontEndAndBack)
     EXPECT_EQ(engine.GetGear(), Neutral);
 }
 
+TEST(EngineControl, SpecialWithoutEngineCommands)
+{
+    CQuietStdin quiet;
+    CChrono chrono;
+    CSearchEngine engine(&chrono);
+    CEngineCursor cursor(&engine);
+    CEngineControl root(&engine, &cursor);
+    std::istringstream in("special\n");
+    std::ostringstream out;
+    root.SetInput(&in);
+    root.SetOutput(&out);
+    root.fPrompt = 0;
+    root.Attach();
+    engine.Poll();
+    EXPECT_EQ(out.str(), "No Special commands available\n");
+}
+
 TEST(EngineControl, HelpText)
 {
     CQuarnRun r = RunQuarn({}, "prompt off\n?\n");

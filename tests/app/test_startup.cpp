@@ -78,10 +78,10 @@ TEST(Startup, LogTwice)
     EXPECT_EQ(r.out, Banner() + kszPrompt + "off\nLog started\nLog stopped\n");
 }
 
-TEST(Startup, SpecialWithoutEngineCommands)
+TEST(Startup, SpecialOpensTheEnginesOwnCommands)
 {
-    CQuarnRun r = RunQuarn({}, "prompt off\nspecial\n");
-    EXPECT_EQ(r.out, Banner() + kszPrompt + "off\nNo Special commands available\n");
+    CQuarnRun r = RunQuarn({}, "special\nname\nx\nx\n");
+    EXPECT_EQ(r.out, Banner() + kszPrompt + "EngineControl-Quarn>Quarn 0052\nEngineControl-Quarn>" + kszPrompt);
 }
 
 TEST(Startup, ConsoleLogOfAGearShift)
