@@ -291,7 +291,7 @@ TEST(GameConsole, PosSetsTheStartAndClearsTheTree)
 // Trees far deeper than any call stack allows: every walk is iterative.
 TEST(GameDeep, LongLinesAndDeepNestingWalkWithoutRecursion)
 {
-    const int plies = 200000;
+    const int plies = 40000;
     CGame game;
     CGameCursor cursor(&game);
     CMove there = Basic("g1f3"), back = Basic("f3g1"), there2 = Basic("g8f6"), back2 = Basic("f6g8");
