@@ -338,26 +338,13 @@ std::string KeyText(uint64_t h)
     return sz;
 }
 
-int ReadEngineMove(const char* szText, uint32_t& m)
-{
-    const std::string szWord = FirstWord(szText);
-    if (szWord.empty())
-        return MoveUnparsable;
-    CMove mv;
-    int fParsed = ParseBasic(szWord.c_str(), mv) == 0 && !mv.IsNull();
-    if (!fParsed) {
-        CPosition pos;
-        ToCPosition(pos);
-        fParsed = ParseSAN(pos, szWord.c_str(), mv) == 0 && !mv.IsNull();
-    }
-    if (!fParsed)
-        return MoveUnparsable;
-    if (LineFull())
-        return MoveNoRoom;
+namespace {
 
-    // The engine's own move with these squares: basic notation may leave out
-    // the castling and en-passant marks, and a promotion without a piece is
-    // taken as a queen.
+// The legal engine move with the squares of a library move: basic notation
+// may leave out the castling and en-passant marks, and a promotion without a
+// piece is taken as a queen.
+int FindEngineMove(const CMove& mv, uint32_t& m)
+{
     const uint32_t wanted = FromCMove(mv);
     const int wantedPromotion = PromotionFlags(mv.Special);
     uint32_t moves[MaxMoves];
@@ -374,8 +361,31 @@ int ReadEngineMove(const char* szText, uint32_t& m)
             continue;
         }
         m = c;
-        return MoveOK;
+        return 1;
     }
+    return 0;
+}
+
+}  // namespace
+
+int ReadEngineMove(const char* szText, uint32_t& m)
+{
+    const std::string szWord = FirstWord(szText);
+    if (szWord.empty())
+        return MoveUnparsable;
+    // Basic notation reads almost any four characters as squares, so a SAN
+    // text such as "exd5" gets its own chance when that reading finds nothing.
+    CMove mvBasic, mvSAN;
+    const int fBasic = ParseBasic(szWord.c_str(), mvBasic) == 0 && !mvBasic.IsNull();
+    CPosition pos;
+    ToCPosition(pos);
+    const int fSAN = ParseSAN(pos, szWord.c_str(), mvSAN) == 0 && !mvSAN.IsNull();
+    if (!fBasic && !fSAN)
+        return MoveUnparsable;
+    if (LineFull())
+        return MoveNoRoom;
+    if ((fBasic && FindEngineMove(mvBasic, m)) || (fSAN && FindEngineMove(mvSAN, m)))
+        return MoveOK;
     return MoveIllegal;
 }
 
