@@ -343,16 +343,23 @@ int MayCheck(uint32_t m)
     return tQueenLine[from - k + 119] != 0;
 }
 
-int IsCastlingBlocked(uint32_t m)
+namespace {
+
+// The squares a castling king crosses or reaches, its own square apart.
+int CastlingPathAttacked(uint32_t m)
 {
-    const int flags = MoveFlags(m);
     const int enemy = hmCurrent->player ^ 1;
     const int from = MoveFrom(m);
-    if (IsAttackedBy(enemy, from))
-        return 1;
-    if (flags == MoveKingSide)
+    if (MoveFlags(m) == int(MoveKingSide))
         return IsAttackedBy(enemy, from + 1);
     return IsAttackedBy(enemy, from - 1) || IsAttackedBy(enemy, from - 2);
+}
+
+}  // namespace
+
+int IsCastlingBlocked(uint32_t m)
+{
+    return IsAttackedBy(hmCurrent->player ^ 1, MoveFrom(m)) || CastlingPathAttacked(m);
 }
 
 int SmallestDefender(int t, int bound)
@@ -516,7 +523,7 @@ uint64_t PerftRec(int depth, int bulk)
     uint64_t count = 0;
     for (int i = 0; i < n; i++) {
         const uint32_t m = moves[i];
-        if ((m & ((MoveKingSide | MoveQueenSide) << 14)) && IsCastlingBlocked(m))
+        if ((m & ((MoveKingSide | MoveQueenSide) << 14)) && (fInCheck || CastlingPathAttacked(m)))
             continue;
         MakeMove(m);
         if (!LastMoveIllegalFast(fInCheck))
