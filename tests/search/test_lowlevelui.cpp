@@ -218,7 +218,8 @@ TEST_F(LowLevelUITest, MovesInBasicNotationAndSAN)
     EXPECT_EQ(out, root + "  1 1 b7a8=Q  " + out.substr(root.size() + 14, 17) + "\n" + root +
                    "  1 1 b7b8=N  " + KeyText(thmLine[1].h) + "\n");
     // Four-character SAN is not mistaken for basic notation.
-    EXPECT_EQ(Run("reset 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\nmakemove exd6\nline\n").substr(41, 15), "  1 1 e5d6e    ");
+    EXPECT_NE(Run("reset 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\nmakemove exd6\nline\n").find("\n  1 1 e5d6e "),
+              std::string::npos);
 }
 
 TEST_F(LowLevelUITest, RepetitionInTheLineIsADraw)
