@@ -129,11 +129,27 @@ std::string SANText(const CPosition& pos, uint32_t m)
 
 unsigned long MaxHashBytes()
 {
-    const long pages = sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 256UL * 1024 * 1024;   // the system does not say: a modest bound
-    const unsigned long long half = static_cast<unsigned long long>(pages) * pageSize / 2;
+    // What the kernel estimates can be had without swapping (page cache
+    // included); failing that, the free pages.
+    unsigned long long available = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long kb;
+    while (meminfo >> key >> kb) {
+        if (key == "MemAvailable:") {
+            available = kb * 1024;
+            break;
+        }
+        meminfo.ignore(256, '\n');
+    }
+    if (available == 0) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return 256UL * 1024 * 1024;   // the system does not say: a modest bound
+        available = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+    }
+    const unsigned long long half = available / 2;
     return half > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(half);
 }
 
