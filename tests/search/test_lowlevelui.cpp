@@ -298,6 +298,11 @@ TEST_F(LowLevelUITest, ViewShowsCorruptedKeysAndLists)
     tIndex[tsqPiece[3]] = 3;
     EXPECT_NE(view.find(" h Error: " + KeyText(hmCurrent->h) + "\n"), std::string::npos);
     EXPECT_NE(view.find(" !c1"), std::string::npos);
+    // The line checks the alternation of all its entries, not only the used ones.
+    thmLine[150].player ^= 1;
+    const std::string line = Run("line\n");
+    thmLine[150].player ^= 1;
+    EXPECT_EQ(line, "  0 0 none    " + KeyText(hmCurrent->h) + " (hmRoot)\nPlayer error !\n");
 }
 
 // A random walk of moves, null moves and unmakes through the console: the
