@@ -10,6 +10,7 @@
 
 #include "chesslib/game.h"
 #include "chesslib/gameui.h"
+#include "chesslib/movegen.h"
 #include "chesslib/notation.h"
 #include "chesslib/pgn.h"
 #include "chesslib/strui.h"
@@ -338,7 +339,7 @@ TEST(FBK, TreesNAGsAndSpecialMoves)
     p = game.Root->Child->Child->Child->Child;
     EXPECT_EQ(p->Move.Special, SpecialEnPassant);
     while (p->Child) p = p->Child;
-    EXPECT_EQ(p->Move.Special, SpecialPromotion + Queen);
+    EXPECT_EQ(p->Move.Special, SpecialPromotion + static_cast<int>(Queen));
     ExpectRoundTrip(game);
 
     // A record that moves nothing of the side to move is a damaged file.
@@ -445,5 +446,31 @@ TEST(PGNRealFiles, SmallCollectionsRoundTrip)
         }
         EXPECT_EQ(read, f.read) << f.file;
         EXPECT_EQ(refused, f.refused) << f.file;
+    }
+}
+
+// The writer annotates one move at a time; it must agree with the
+// generator's annotation of the whole list.
+TEST(PGNWrite, SingleMoveAnnotationAgreesWithTheGenerator)
+{
+    const char* tszFEN[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "1N2k3/P1P5/8/3N1N2/8/3N1N2/1Q5Q/4K2Q w - - 0 1",
+        "6k1/5ppp/8/8/8/8/1R6/R5K1 w - - 0 1",
+        "4k3/8/8/2pP4/8/8/8/4K3 w - c6 0 2",
+        "3qk3/8/8/8/8/8/8/R3K2R w KQ - 0 1"};
+    CMoveGenerator gen;
+    for (const char* szFEN : tszFEN) {
+        CPosition pos;
+        ASSERT_EQ(pos.SetFEN(szFEN, 0), 0) << szFEN;
+        CMoveGenerator all(pos);
+        for (CMoveNode* p = all.GenerateAnnotated(); p; p = p->pNext) {
+            char sz[MoveTextSize];
+            CMove bare = p->mv;
+            bare.Flags = 0;
+            MoveTextInPosition(gen, pos, bare, sz);
+            EXPECT_EQ(std::string(sz), MoveToText(p->mv, StyleSAN)) << szFEN;
+        }
     }
 }

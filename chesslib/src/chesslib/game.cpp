@@ -610,13 +610,8 @@ struct CTreeView {
         for (int k = 0; k < 7; k++)
             if (p->Annotation & (1u << (9 + k)))
                 cell += tcFlagLetter[k];
-        CMove mv = p->Move;
-        gen.Reset(pos);
         char sz[MoveTextSize];
-        if (gen.FindMove(mv) == 0)
-            MoveToText(mv, StyleSAN, sz);
-        else
-            MoveToText(mv, StyleBasic, sz);
+        MoveTextInPosition(gen, pos, p->Move, sz);
         cell += sz;
         uint32_t nag = p->Annotation & AnnNAGMask;
         if (nag >= 1 && nag <= 6)

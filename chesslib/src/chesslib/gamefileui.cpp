@@ -131,6 +131,7 @@ int CGameFileUI::Command(const char* szCmd, const char* szParams, std::istream& 
     case 6: {  // epd
         long n = pFile->Count();
         CGame game;
+        CMoveGenerator gen;
         char sz[FENBufferSize];
         for (long i = 0; i < n; i++) {
             pFile->Load(i, game);
@@ -140,10 +141,8 @@ int CGameFileUI::Command(const char* szCmd, const char* szParams, std::istream& 
             for (CGameNode* p = game.Root; p; p = p->Next) {
                 if (p->NAG() != 0)
                     continue;
-                CMove mv = p->Move;
-                CMoveGenerator gen(game.Start);
                 char szMove[MoveTextSize];
-                MoveToText(mv, gen.FindMove(mv) == 0 ? StyleSAN : StyleBasic, szMove);
+                MoveTextInPosition(gen, game.Start, p->Move, szMove);
                 out << (fAny ? " " : " bm ") << szMove;
                 fAny = 1;
             }

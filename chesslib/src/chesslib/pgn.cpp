@@ -665,19 +665,54 @@ void WriteTag(std::ostream& out, const char* szName, const char* szValue)
     out << "\"]\n";
 }
 
-// The SAN of a move annotated in its position; a move that is not legal
-// there is written in basic notation, which reads back as the same move.
-void MoveText(CMoveGenerator& gen, const CPosition& pos, const CMove& move, char* sz)
-{
-    CMove mv = move;
-    gen.Reset(pos);
-    if (gen.FindMove(mv) == 0)
-        MoveToText(mv, StyleSAN, sz);
-    else
-        MoveToText(mv, StyleBasic, sz);
-}
-
 }  // namespace
+
+void MoveTextInPosition(CMoveGenerator& gen, const CPosition& pos, const CMove& move, char* sz)
+{
+    // Annotating the one move costs a fraction of annotating the whole list,
+    // with the same flags: the rivals for its destination, check and mate.
+    gen.Reset(pos);
+    const CMoveNode* pFound = nullptr;
+    CMoveNode* pList = gen.GenerateLegal();
+    for (const CMoveNode* p = pList; p; p = p->pNext)
+        if (p->mv.SameMove(move)) {
+            pFound = p;
+            break;
+        }
+    if (!pFound) {
+        // Not legal there: basic notation reads back as the same move.
+        MoveToText(move, StyleBasic, sz);
+        return;
+    }
+    CMove mv = pFound->mv;
+    mv.Flags &= static_cast<uint8_t>(~(FlagShowFile | FlagShowRank | FlagMate));
+    int nRivals = 0, nSameFile = 0, nSameRank = 0;
+    for (const CMoveNode* q = pList; q; q = q->pNext) {
+        const CMove& other = q->mv;
+        if (other.To != mv.To || other.From == mv.From || pos.Board[other.From] != pos.Board[mv.From])
+            continue;
+        nRivals++;
+        if ((other.From & 7) == (mv.From & 7)) nSameFile++;
+        if ((other.From >> 3) == (mv.From >> 3)) nSameRank++;
+    }
+    if (nRivals) {
+        if (!nSameFile)
+            mv.Flags |= FlagShowFile;
+        else if (!nSameRank)
+            mv.Flags |= FlagShowRank;
+        else
+            mv.Flags |= FlagShowFile | FlagShowRank;
+    }
+    CPosition next = pos;
+    next.Play(mv);
+    if (next.IsInCheck()) {
+        mv.Flags |= FlagCheck;
+        CMoveGenerator reply(next);
+        if (!reply.GenerateLegal())
+            mv.Flags |= FlagMate;
+    }
+    MoveToText(mv, StyleSAN, sz);
+}
 
 void WriteMovetext(CWrapWriter& w, const CGame& game, int flags, int fResult)
 {
@@ -715,7 +750,7 @@ void WriteMovetext(CWrapWriter& w, const CGame& game, int flags, int fResult)
             w.Write(sz);
         }
         f.fNumber = 0;
-        MoveText(gen, f.pos, f.p->Move, sz);
+        MoveTextInPosition(gen, f.pos, f.p->Move, sz);
         w.Write(sz);
         uint32_t nag = f.p->Annotation & AnnNAGMask;
         if (!(flags & PGNNoNAGs) && nag) {

@@ -8,7 +8,10 @@
 #include <string>
 
 class CGame;
+class CMoveGenerator;
+class CPosition;
 struct CGameNode;
+struct CMove;
 
 // Result index of the roster
 enum { ResultBlackWins = 0, ResultDraw = 1, ResultWhiteWins = 2, ResultUnknown = 3 };
@@ -142,6 +145,9 @@ void WritePGN(std::ostream& out, const CGame& game, int flags);
 // Only the movetext from the root, through a writer of the given line width;
 // fResult adds a blank and the result text. The caller ends the line.
 void WriteMovetext(CWrapWriter& writer, const CGame& game, int flags, int fResult);
+// The move as the writer and the views show it: SAN annotated in the
+// position, or basic notation when it is not legal there. gen is scratch.
+void MoveTextInPosition(CMoveGenerator& gen, const CPosition& pos, const CMove& mv, char* sz);
 // The symbol of a NAG: "!".."?!" for 1-6, "$n" from 7, nothing for 0.
 void PrintNAG(std::ostream& out, uint32_t nag);
 const char* NAGSymbol(uint32_t nag);   // "" for 0 and from 7
