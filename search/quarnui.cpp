@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <map>
@@ -291,12 +292,15 @@ void CQuarnUI::Size(const char* szParams, std::ostream& out)
         }
     }
     const unsigned long previous = HashSizeBytes();
-    if (HashSetSize(bytes) != 0) {
+    if (HashEntries() > 0 && std::max(bytes / sizeof(CHashEntry), 1ul) == HashEntries()) {
+        HashClear();
+    } else if (HashSetSize(bytes) != 0) {
+        // A new block comes zeroed; after a failure the old size is tried
+        // again, and one entry is always there to be had.
         out << "Error: could not allocate " << bytes << " bytes; the table keeps its size\n";
         if (HashSetSize(previous) != 0)
-            HashSetSize(0);   // one entry is always there to be had
+            HashSetSize(0);
     }
-    HashClear();
     out << "Hash table = " << HashSizeBytes() << " bytes\n";
 }
 
