@@ -31,6 +31,16 @@ struct CTally {
     std::map<std::string, long> reasons;
 };
 
+// Processor time of this process: on a shared machine the wall clock also
+// counts the other programs.
+double CPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakKilobytes()
 {
     rusage usage{};
@@ -93,6 +103,7 @@ int main(int argc, char** argv)
     // 1. Reading
     CTally tally;
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = CPUSeconds();
     for (const std::string& path : files) {
         ForEachGame(path, [&](CGame& game, int result) {
             if (result == 0) {
@@ -103,12 +114,15 @@ int main(int argc, char** argv)
         });
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu = CPUSeconds() - cpuStart;
+    long games = tally.read + tally.refused;
     std::cout << "files: " << files.size() << "\n"
               << "games read: " << tally.read << "\n"
               << "games refused: " << tally.refused << "\n"
               << "main-line plies: " << tally.plies << "\n"
-              << "seconds: " << seconds << "\n"
-              << "games per second: " << static_cast<long>((tally.read + tally.refused) / (seconds > 0 ? seconds : 1e-9)) << "\n"
+              << "seconds: " << seconds << " (processor: " << cpu << ")\n"
+              << "games per second: " << static_cast<long>(games / (seconds > 0 ? seconds : 1e-9))
+              << " (per processor second: " << static_cast<long>(games / (cpu > 0 ? cpu : 1e-9)) << ")\n"
               << "peak memory (KB): " << PeakKilobytes() << "\n";
 
     // 2. Refusals and the round trip (not timed)
