@@ -203,8 +203,9 @@ TEST(GameCursor, AddTreeMergeAndComments)
     EXPECT_EQ(CGame::CountNodes(c.Root), 2 * CGame::CountNodes(b.Root));
     EXPECT_EQ(c.Root->Next->Child->Parent, c.Root->Next);
 
-    EXPECT_EQ(CursorTranscript(a, "comment\nsetcomment a good move\ncomment\nsetcomment\ncomment\n"),
-              "a good move\n");
+    EXPECT_EQ(CursorTranscript(a, "comment\nsetcomment a good move\ncomment\nsetcomment a}b\ncomment\n"
+                                  "setcomment\ncomment\n"),
+              "a good move\nError: a comment cannot contain '}'\na good move\n");
 }
 
 TEST(GameCursor, TreeViewLayout)

@@ -1,5 +1,6 @@
 #include "chesslib/gameui.h"
 
+#include <cstring>
 #include <fstream>
 #include <ostream>
 
@@ -306,7 +307,12 @@ int CGameCursorUI::Command(const char* szCmd, const char* szParams, std::istream
             out << pSel->Comment << "\n";
         return Continue;
     case 17:  // setcomment
-        if (pSel)
+        if (!pSel)
+            return Continue;
+        // PGN has no way to write a "}" inside a comment.
+        if (std::strchr(szParams, '}'))
+            out << "Error: a comment cannot contain '}'\n";
+        else
             CGame::SetComment(pSel, szParams);
         return Continue;
     case 18: cursor.SwapUp(); return Continue;
