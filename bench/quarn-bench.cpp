@@ -8,9 +8,9 @@
 // moves of the last ply without making them (from the pins and checks of the
 // position; only en-passant captures and evasions are made), as fast perft
 // programs usually do.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "chesslib/position.h"
@@ -65,15 +65,18 @@ void LoadFEN(const char* szFEN)
     LoadPosition(pos);
 }
 
-double Seconds(std::chrono::steady_clock::time_point t0)
+// Processor time of this process: on a shared machine it varies far less
+// than the clock on the wall, and the work is single-threaded.
+double CpuSeconds(std::clock_t c0)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return double(std::clock() - c0) / CLOCKS_PER_SEC;
 }
 
 int RunPerft()
 {
     std::printf("perft: engine generator, make/unmake and legality test\n");
     std::printf("full: every move made and unmade, leaves included; bulk: last ply counted, not made\n");
+    std::printf("times in seconds of processor time\n");
     std::printf("%-11s %5s %12s | %8s %9s | %8s %9s\n", "position", "depth", "leaves",
                 "full s", "Mnodes/s", "bulk s", "Mnodes/s");
     int errors = 0;
@@ -81,12 +84,12 @@ int RunPerft()
     uint64_t total = 0;
     for (const auto& bp : tPositions) {
         LoadFEN(bp.szFEN);
-        auto t0 = std::chrono::steady_clock::now();
+        std::clock_t c0 = std::clock();
         uint64_t nFull = Perft(bp.depth);
-        double sFull = Seconds(t0);
-        t0 = std::chrono::steady_clock::now();
+        double sFull = CpuSeconds(c0);
+        c0 = std::clock();
         uint64_t nBulk = PerftBulk(bp.depth);
-        double sBulk = Seconds(t0);
+        double sBulk = CpuSeconds(c0);
         std::printf("%-11s %5d %12llu | %8.2f %9.1f | %8.2f %9.1f%s\n", bp.szName, bp.depth,
                     static_cast<unsigned long long>(nFull), sFull, nFull / sFull / 1e6, sBulk,
                     nBulk / sBulk / 1e6, (nFull == bp.leaves && nBulk == bp.leaves) ? "" : "  WRONG COUNT");
