@@ -207,3 +207,31 @@ TEST(PGNFile, MasterCollectionRoundTrip)
     EXPECT_EQ(read, 17339);
     EXPECT_EQ(refused, 0);
 }
+
+// Skipping a game (to count or to reach a later one) ends it where reading it
+// would, refused games included, so numbers never shift.
+TEST(PGNFile, NumbersAgreeWhetherGamesAreReadOrSkipped)
+{
+    std::string dir = std::string(QUARN_DATA_DIR) + "/pgn/";
+    if (!std::ifstream(dir + "twic_odd_results.pgn").is_open())
+        GTEST_SKIP() << "no public data at " << dir;
+    struct { const char* file; long games; } files[] = {
+        {"immortal_games_annotated.pgn", 36}, {"twic_odd_results.pgn", 7},
+        {"torture_carlo_wood.pgn", 2}, {"eco_pgn-extract.pgn", 2014}};
+    for (auto& f : files) {
+        auto pFile = OpenPGNFile((dir + f.file).c_str());
+        auto pRosters = OpenPGNFile((dir + f.file).c_str());
+        ASSERT_TRUE(pFile && pRosters);
+        EXPECT_EQ(pFile->Count(), f.games) << f.file;
+        CGame game;
+        CSevenTagRoster str;
+        for (long i = 0; i < f.games; i += 1 + i % 3) {
+            pFile->Load(i, game);
+            pRosters->LoadRoster(i, str);
+            EXPECT_STREQ(str.Event, game.Roster.Event) << f.file << " " << i;
+            EXPECT_STREQ(str.White, game.Roster.White) << f.file << " " << i;
+            EXPECT_EQ(str.Year, game.Roster.Year) << f.file << " " << i;
+        }
+        EXPECT_EQ(pFile->Load(f.games, game), 1);
+    }
+}

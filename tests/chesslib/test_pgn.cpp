@@ -226,7 +226,7 @@ TEST(PGNRead, BadInputIsRefusedAndTheNextGameReads)
         {"1. e4 {never closed", "input ends inside a string or comment", 0},
         {"[Event \"never closed", "input ends inside a tag", 0},
         {"[Event \"x\"] [Site", "input ends inside a tag", 0},
-        {"[FEN \"not a fen\"] 1. e4 *", "FEN not understood", 1},
+        {"[FEN \"not a fen\"] [Site \"s\"] 1. e4 *", "FEN not understood", 1},
         {"", "no game", 0},
         {"  {only a comment} ) ", "no game", 0},
     };

@@ -536,7 +536,9 @@ int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
     int fFEN = 0;
     int result = ReadOK;
     std::string name, value;
-    while (lex.Token == TOK_TagOpen && result == ReadOK) {
+    // A bad FEN does not stop the tags: the game ends where it would end
+    // if it were skipped.
+    while (lex.Token == TOK_TagOpen) {
         if (ReadTag(lex, name, value)) {
             lex.SnapshotError("input ends inside a tag");
             result = ReadError;
@@ -550,7 +552,7 @@ int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
         else if (name == "White") str.SetWhite(szValue);
         else if (name == "Black") str.SetBlack(szValue);
         else if (name == "Result") str.SetResultText(szValue);
-        else if (name == "FEN" && pGame) {
+        else if (name == "FEN" && pGame && result == ReadOK) {
             if (posFEN.SetFEN(szValue, 0)) {
                 lex.SnapshotError("FEN not understood");
                 result = ReadError;
@@ -561,7 +563,7 @@ int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
     if (pRoster)
         *pRoster = str;
     if (pGame) {
-        if (fFEN)
+        if (fFEN && result == ReadOK)
             pGame->SetStart(posFEN);
         pGame->Roster = str;
     }
