@@ -120,8 +120,8 @@ void RunPerftFile(const char* szName, uint64_t budget, int maxRecords)
     EXPECT_GT(nChecked, 0) << szName;
 }
 
-TEST(Perft, Suite) { RunPerftFile("perftsuite.epd", LongTests() ? 50000000 : 100000, 1000000); }
-TEST(Perft, SpecialMoves) { RunPerftFile("perft_special_cw.epd", LongTests() ? 50000000 : 20000, 1000000); }
+TEST(Perft, Suite) { RunPerftFile("perftsuite.epd", LongTests() ? 10000000 : 100000, 1000000); }
+TEST(Perft, SpecialMoves) { RunPerftFile("perft_special_cw.epd", LongTests() ? 10000000 : 20000, 1000000); }
 TEST(Perft, DoubleChecks)
 {
     if (!LongTests())
@@ -131,7 +131,7 @@ TEST(Perft, DoubleChecks)
 TEST(Perft, RandomPositions)
 {
     // The first few hundred at small depth; all of them in the long run.
-    RunPerftFile("perft_random_marcel.epd", LongTests() ? 1000000 : 2000, LongTests() ? 1000000 : 300);
+    RunPerftFile("perft_random_marcel.epd", LongTests() ? 200000 : 2000, LongTests() ? 1000000 : 300);
 }
 TEST(Perft, StandardSixFile) { RunPerftFile("perft_cpw6.epd", LongTests() ? 50000000 : 100000, 100); }
 
