@@ -83,19 +83,31 @@ struct CSnapshot {
 
 TEST(KeysTest, DrawnInTheWrittenOrder)
 {
-    // The first draws of CRandom(0) go to square 119, codes 127 down to 0:
-    // the 47th pair (code 0x50) is the first stored key.
+    // Replays CRandom(0): squares 119 down to 0, codes 127 down to 0 within
+    // each (kept only on the board and up to 0x50), then en passant 119..0,
+    // the castling bits 1, 2, 4, 8 and the side key; lower half first.
     CRandom rnd;
-    uint64_t key = 0;
-    for (int code = 127; code >= 0x50; code--) {
+    auto draw = [&rnd]() {
         uint64_t lo = rnd.NextWord();
-        key = lo | uint64_t(rnd.NextWord()) << 32;
-    }
-    EXPECT_EQ(thPiece[0x50][119], key);
-    EXPECT_EQ(thPiece[0x50][0x68], 0u) << "0x68 is off the board";
+        return lo | uint64_t(rnd.NextWord()) << 32;
+    };
+    for (int sq = 119; sq >= 0; sq--)
+        for (int code = 127; code >= 0; code--) {
+            uint64_t key = draw();
+            if (code <= 0x50) {
+                ASSERT_EQ(thPiece[code][sq], OnBoard(sq) ? key : 0) << sq << " " << code;
+            }
+        }
+    for (int sq = 119; sq >= 0; sq--)
+        ASSERT_EQ(thEnPassant[sq], draw()) << sq;
+    uint64_t tBit[4];
+    for (auto& key : tBit)
+        key = draw();
+    EXPECT_EQ(hWhiteToMove, draw());
     EXPECT_EQ(thCastling[0], 0u);
-    EXPECT_EQ(thCastling[15], thCastling[1] ^ thCastling[2] ^ thCastling[4] ^ thCastling[8]);
-    EXPECT_NE(hWhiteToMove, 0u);
+    EXPECT_EQ(thCastling[1], tBit[0]);
+    EXPECT_EQ(thCastling[8], tBit[3]);
+    EXPECT_EQ(thCastling[15], tBit[0] ^ tBit[1] ^ tBit[2] ^ tBit[3]);
 }
 
 TEST(LoadTest, StartPosition)
