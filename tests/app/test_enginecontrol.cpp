@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -45,7 +46,7 @@ TEST(EngineControl, InterruptKeyMakesTheRootReadALineDuringASearch)
     CEngineCursor cursor(&engine);
     cursor.Attach();
     CEngineControl root(&engine, &cursor);
-    std::istringstream in("echo hi\necho again\n");
+    std::istringstream in("echo hi\necho key\necho again\n");
     std::ostringstream out;
     root.SetInput(&in);
     root.SetOutput(&out);
@@ -61,11 +62,14 @@ TEST(EngineControl, InterruptKeyMakesTheRootReadALineDuringASearch)
     EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n");
     engine.Poll();                     // the flag was cleared
     EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n");
+    std::raise(SIGINT);                // the key itself
+    engine.Poll();
+    EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n(@i)EngineControl>key\n");
 
     // In Neutral with wait mode on a line is read at every normal event.
     engine.SetGear(Neutral);
     engine.Poll();
-    EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n(@n)EngineControl>again\n");
+    EXPECT_EQ(out.str(), "(@i)EngineControl>hi\n(@i)EngineControl>key\n(@n)EngineControl>again\n");
 }
 
 class CFrontEnd : public CListenerUI {
