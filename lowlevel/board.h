@@ -22,7 +22,7 @@ constexpr int BK = 0x30, BQ = 0x23, BR = 0x21, BB = 0x22, BN = 0x24, BP = 0x28;
 inline int ColourOf(int piece) { return 2 - ((piece >> 5) & 3); }
 
 // Engine move: to 0-6, from 7-13, special 14-19, captured piece 20-26.
-constexpr uint32_t MoveEnPassant = 8, MoveKingSide = 0x10, MoveQueenSide = 0x20;
+constexpr int MoveEnPassant = 8, MoveKingSide = 0x10, MoveQueenSide = 0x20;   // special flags
 constexpr uint32_t NullMove = 0x8000408;   // to 8, from 8, captured 0x80
 constexpr uint32_t NoMove = 0xfc000;       // all special bits: the root of a conversion
 inline int MoveTo(uint32_t m) { return m & 0x7f; }
