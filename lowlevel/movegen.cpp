@@ -513,21 +513,44 @@ uint64_t CountLegalMoves()
     return count;
 }
 
+// After Side made m from a position where its king stood on k: whether its
+// king is now attacked (the fast test above, with everything at hand).
+template <int Side>
+inline int MoveLeftKingAttacked(uint32_t m, int k, int fInCheckBefore)
+{
+    const int from = MoveFrom(m);
+    if (from == k)
+        return IsAttackedBySide<Side ^ 1>(MoveTo(m));
+    if (fInCheckBefore || MoveFlags(m) == MoveEnPassant)
+        return IsAttackedBySide<Side ^ 1>(k);
+    const int line = tQueenLine[from - k + 119];
+    if (!line)
+        return 0;
+    const int step = tDiffStep[k - from + 119];
+    int x = k + step;
+    while (!Board(x))
+        x += step;
+    const int p = Board(x);
+    return (p & (Side ? WhitePieceBit : BlackPieceBit)) && (p & line);
+}
+
+template <int Side>
 uint64_t PerftRec(int depth, int bulk)
 {
     if (bulk && depth == 1)
         return CountLegalMoves();
     uint32_t moves[MaxMoves];
-    const int n = GenerateMoves(hmCurrent->player, moves);
-    const int fInCheck = InCheck();
+    const int n = GenerateMovesSide<Side>(moves);
+    const int k = tsqPiece[Side * 16];
+    const int fInCheck = IsAttackedBySide<Side ^ 1>(k);
     uint64_t count = 0;
     for (int i = 0; i < n; i++) {
         const uint32_t m = moves[i];
         if ((m & ((MoveKingSide | MoveQueenSide) << 14)) && (fInCheck || CastlingPathAttacked(m)))
             continue;
         MakeMove(m);
-        if (!LastMoveIllegalFast(fInCheck))
-            count += depth == 1 ? 1 : PerftRec(depth - 1, bulk);
+        if (!MoveLeftKingAttacked<Side>(m, k, fInCheck))
+            count += depth == 1 ? 1 : PerftRec<Side ^ 1>(depth - 1, bulk);
         UnmakeMove();
     }
     return count;
@@ -539,12 +562,12 @@ uint64_t Perft(int depth)
 {
     if (depth <= 0)
         return 1;
-    return PerftRec(depth, 0);
+    return hmCurrent->player ? PerftRec<1>(depth, 0) : PerftRec<0>(depth, 0);
 }
 
 uint64_t PerftBulk(int depth)
 {
     if (depth <= 0)
         return 1;
-    return PerftRec(depth, 1);
+    return hmCurrent->player ? PerftRec<1>(depth, 1) : PerftRec<0>(depth, 1);
 }
