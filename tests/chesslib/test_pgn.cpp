@@ -208,6 +208,11 @@ TEST(PGNWrite, LongCommentsStayWhole)
     EXPECT_EQ(std::string(game.Root->Comment), comment);
     EXPECT_EQ(std::string(game.Root->Child->Comment), std::string(5000, 'y'));
     ExpectRoundTrip(game);
+    // One word of 100,000 characters: a line of its own, written at once.
+    ASSERT_EQ(Read("1. e4 {" + std::string(100000, 'z') + "} e5 {a b} *", game), 0);
+    std::string text = Movetext(game);
+    EXPECT_EQ(text, "1. e4\n{" + std::string(100000, 'z') + "}\n1... e5 {a b} *\n");
+    ExpectRoundTrip(game);
 }
 
 TEST(PGNRead, BadInputIsRefusedAndTheNextGameReads)

@@ -598,26 +598,37 @@ void CWrapWriter::Put(char c)
     if (c == ' ' && fLineStart && line.empty())
         return;
     line.push_back(c);
-    if (static_cast<int>(line.size()) <= width)
+    // The blanks a line may break at (never its first character) are kept
+    // track of, so that a word of any length costs no rescanning.
+    if (c == ' ' && line.size() > 1) {
+        lastBlank = line.size() - 1;
+        if (firstBlank == std::string::npos)
+            firstBlank = lastBlank;
+    }
+    if (static_cast<int>(line.size()) <= width || lastBlank == std::string::npos)
         return;
     // Break at the last blank that keeps the line within the width, or, past
     // a longer word, at the first blank after it.
-    size_t cut = std::string::npos;
-    for (size_t k = static_cast<size_t>(width); k > 0; k--)
-        if (line[k] == ' ') {
-            cut = k;
-            break;
-        }
-    if (cut == std::string::npos) {
-        size_t k = line.find(' ', 1);
-        if (k == std::string::npos)
-            return;
-        cut = k;
+    size_t cut = lastBlank;
+    if (cut > static_cast<size_t>(width)) {
+        cut = firstBlank;
+        for (size_t k = static_cast<size_t>(width); k > 0; k--)
+            if (line[k] == ' ') {
+                cut = k;
+                break;
+            }
     }
     out.write(line.data(), static_cast<std::streamsize>(cut));
     out.put('\n');
     line.erase(0, cut + 1);
     fLineStart = 0;
+    firstBlank = lastBlank = std::string::npos;
+    for (size_t k = 1; k < line.size(); k++)
+        if (line[k] == ' ') {
+            lastBlank = k;
+            if (firstBlank == std::string::npos)
+                firstBlank = k;
+        }
 }
 
 void CWrapWriter::Write(const char* sz)
@@ -632,6 +643,7 @@ void CWrapWriter::Flush()
     if (!line.empty())
         fLineStart = 0;
     line.clear();
+    firstBlank = lastBlank = std::string::npos;
 }
 
 void CWrapWriter::EndLine()

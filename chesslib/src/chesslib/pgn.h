@@ -129,6 +129,8 @@ private:
     int           width;
     int           fLineStart;   // nothing written on this output line yet
     std::string   line;
+    size_t        firstBlank = std::string::npos;
+    size_t        lastBlank = std::string::npos;
 };
 
 // Reads one game: 0 = read, 1 = refused or no game (the lexer's report says
