@@ -295,6 +295,17 @@ TEST(PGNRead, ThousandsOfNestedVariations)
     ASSERT_EQ(Read(text + " *", game), 0);
     ExpectRoundTrip(game);
     ASSERT_EQ(Read(std::string(kTags) + "1. e4 " + std::string(depth, '(') + " *", game), 1);
+
+    // As many variations side by side on one move.
+    text = "1. e4 e5";
+    for (int k = 0; k < depth * 5; k++)
+        text += k % 2 ? " (1... c5)" : " (1... c6 2. d4)";
+    ASSERT_EQ(Read(text + " 2. Nf3 *", game), 0);
+    EXPECT_EQ(CGame::CountNodes(game.Root), static_cast<uint32_t>(3 + depth * 5 + depth * 5 / 2));
+    const CGameNode* p = game.Root->Child;
+    EXPECT_EQ(Basic(p) + Basic(p->Next) + Basic(p->Next->Next) + Basic(p->Next->Next->Next),
+              "e7e5c7c6c7c5c7c6");
+    ExpectRoundTrip(game);
 }
 
 namespace {

@@ -412,6 +412,7 @@ struct CLevel {
     CGameCursor cursor;
     CPosition   posPrev;    // before the last move played at this level
     int         fPlayed;
+    CGameNode*  pTail;      // a sibling of that move, as near the last as known
 };
 
 int IsLegalCastling(const CPosition& pos, const CMove& mv)
@@ -430,7 +431,7 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
     // Variations are read with an explicit stack of cursors, so any nesting
     // depth reads without deepening the call stack.
     std::vector<CLevel> levels;
-    levels.push_back(CLevel{CGameCursor(&game), game.Start, 0});
+    levels.push_back(CLevel{CGameCursor(&game), game.Start, 0, nullptr});
     auto fail = [&](const char* pszWhy) {
         lex.SnapshotError(pszWhy);
         SkipMovetext(lex, static_cast<int>(levels.size()) - 1);
@@ -447,7 +448,7 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
                 !IsLegalCastling(level.cursor.pos, mv))
                 return fail("castling not possible");
             level.posPrev = level.cursor.pos;
-            level.cursor.AddMove(mv);
+            level.pTail = level.cursor.AddMove(mv);
             level.cursor.Forward();
             level.fPlayed = 1;
             break;
@@ -475,16 +476,21 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
         case TOK_RAVOpen: {
             // The variation replaces the last move: a cursor one move back.
             CLevel child = level;
-            if (level.fPlayed) {
-                child.cursor.pos = level.posPrev;
-                child.cursor.pSelected = level.cursor.pLast;
-                child.cursor.pLast = level.cursor.pLast->Parent;
-            } else
-                child.cursor.Back();
             // After the variations already read, so that they keep the order
-            // of the text.
-            child.cursor.LastVariation();
+            // of the text; the walk to the last one starts where the previous
+            // walk ended, so a move with many variations reads in linear time.
+            if (level.fPlayed) {
+                while (level.pTail->Next)
+                    level.pTail = level.pTail->Next;
+                child.cursor.pos = level.posPrev;
+                child.cursor.pSelected = level.pTail;
+                child.cursor.pLast = level.cursor.pLast->Parent;
+            } else {
+                child.cursor.Back();
+                child.cursor.LastVariation();
+            }
             child.fPlayed = 0;
+            child.pTail = nullptr;
             levels.push_back(child);
             break;
         }
