@@ -490,3 +490,36 @@ TEST(PGNWrite, SingleMoveAnnotationAgreesWithTheGenerator)
         }
     }
 }
+
+// Damaged text of every kind: whatever is read, refused games included, is
+// a tree that writes and reads back unchanged.
+TEST(PGNRead, DamagedTextNeverBreaksTheReader)
+{
+    const std::string sample =
+        "[Event \"E\"]\n[Site \"S\"]\n[Date \"1999.01.02\"]\n[Result \"1-0\"]\n"
+        "[FEN \"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\"]\n"
+        "1. O-O-O {castles} Bxe2 (1... b3 $14 2. a3 (2. cxb3) Nxd5!?) 2. Nxe2 ; rest\n"
+        "%escape\n2... Nc4 3. Nd3 e5 1-0\n\n[Event \"two\"]\n1. e4 e5 2. Nf3 (2. f4 exf4) Nc6 *\n";
+    std::mt19937 rng(2024);
+    const char tcNoise[] = "[](){}<>.$!?*\";%\n 0123456789-/abcdefghKQRBNPOx=+#";
+    for (int trial = 0; trial < 1500; trial++) {
+        std::string text = sample;
+        int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits && !text.empty(); e++) {
+            size_t at = rng() % text.size();
+            char c = tcNoise[rng() % (sizeof tcNoise - 1)];
+            switch (rng() % 3) {
+            case 0: text.erase(at, 1 + rng() % 8); break;
+            case 1: text.insert(at, 1, c); break;
+            default: text[at] = c; break;
+            }
+        }
+        std::istringstream in(text);
+        CPGNLexer lex(in);
+        CGame game;
+        int games = 0;
+        for (int result; (result = ReadPGNGame(lex, &game, nullptr)) != 2 && games < 100; games++)
+            ExpectRoundTrip(game);
+        ASSERT_LT(games, 100) << text;
+    }
+}
