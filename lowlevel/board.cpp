@@ -246,9 +246,12 @@ namespace {
 
 }  // namespace
 
-void MakeMove(uint32_t m)
+namespace {
+
+// The mover is a constant here: the colour-dependent choices cost nothing.
+template <int Mover>
+inline void MakeMoveBy(uint32_t m)
 {
-    assert(iCurrent < LineLength - 1);
     const CHistoryMove* prev = hmCurrent;
     CHistoryMove* cur = ++hmCurrent;
     iCurrent++;
@@ -256,7 +259,6 @@ void MakeMove(uint32_t m)
     const int to = m & 0x7f;
     const int from = (m >> 7) & 0x7f;
     const int captured = (m >> 20) & 0x7f;
-    const int mover = prev->player;
     const int piece = Board(from);
     const int* table = tpEvalTable[piece];
     const uint64_t hMove = thPiece[piece][from] ^ thPiece[piece][to];
@@ -273,7 +275,7 @@ void MakeMove(uint32_t m)
         h ^= thPiece[captured][to];
         if (captured & PawnBit)
             hPawns ^= thPiece[captured][to];
-        RemoveFromList(to, mover ^ 1);
+        RemoveFromList(to, Mover ^ 1);
     }
     MovePiece(from, to);
 
@@ -291,9 +293,9 @@ void MakeMove(uint32_t m)
     if (piece & PawnBit) {
         reversibles = 0;
         hPawns ^= hMove;
-        if (to - from == (mover ? 32 : -32)) {
-            const int enemy = mover ? WP : BP;
-            if (Board(to - 1) == enemy || Board(to + 1) == enemy) {
+        if (to - from == (Mover ? 32 : -32)) {
+            constexpr int Enemy = Mover ? WP : BP;
+            if (Board(to - 1) == Enemy || Board(to + 1) == Enemy) {
                 sqEnPassant = to;
                 h ^= thEnPassant[to];
             }
@@ -309,7 +311,18 @@ void MakeMove(uint32_t m)
 
     const int flags = (m >> 14) & 0x3f;
     if (flags)
-        MakeSpecial(cur, flags, to, mover, piece);
+        MakeSpecial(cur, flags, to, Mover, piece);
+}
+
+}  // namespace
+
+void MakeMove(uint32_t m)
+{
+    assert(iCurrent < LineLength - 1);
+    if (hmCurrent->player)
+        MakeMoveBy<1>(m);
+    else
+        MakeMoveBy<0>(m);
 }
 
 void UnmakeMove()
