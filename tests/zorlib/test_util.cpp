@@ -4,7 +4,9 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,8 +161,10 @@ TEST(UserFlag, InterruptRaisesEveryFlag)
 TEST(UserFlag, EleventhFlagIsFatal)
 {
     CChildResult r = RunInChild([] {
+        // Kept reachable: the process ends at the 11th.
+        static std::vector<std::unique_ptr<CUserFlag>> tpFlags;
         for (int k = 0; k < 20; k++)
-            new CUserFlag();  // deliberately kept: the process ends at the 11th
+            tpFlags.push_back(std::make_unique<CUserFlag>());
         return 0;
     });
     EXPECT_EQ(r.exitCode, 1);

@@ -41,26 +41,6 @@ constexpr CDirection tAll[8] = {N, NE, E, SE, S, SW, W, NW};
 constexpr CDirection tOrtho[4] = {N, E, S, W};
 constexpr CDirection tDiag[4] = {NE, SE, SW, NW};
 
-// Knight squares of each square, ended by -1 (a jump crosses two files,
-// which the one-step edge bits cannot guard).
-struct CKnightTable {
-    int8_t t[64][9];
-    constexpr CKnightTable() : t()
-    {
-        constexpr int tdFile[8] = {1, 2, 2, 1, -1, -2, -2, -1};
-        constexpr int tdRank[8] = {2, 1, -1, -2, -2, -1, 1, 2};
-        for (int sq = 0; sq < 64; sq++) {
-            int n = 0;
-            for (int i = 0; i < 8; i++) {
-                int file = (sq & 7) + tdFile[i], rank = (sq >> 3) + tdRank[i];
-                if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
-                    t[sq][n++] = static_cast<int8_t>(rank * 8 + file);
-            }
-            t[sq][n] = -1;
-        }
-    }
-};
-constexpr CKnightTable tKnight;
 
 inline CMove MakeMove(int from, int to, uint8_t special, uint8_t flags)
 {
@@ -239,7 +219,7 @@ void CMoveGenerator::Pseudo()
             slide(sq, tDiag, 4, 4);
             break;
         case Knight:
-            for (const int8_t* pt = tKnight.t[sq]; *pt >= 0; pt++)
+            for (const int8_t* pt = KnightTargets(sq); *pt >= 0; pt++)
                 target(sq, *pt, 5);
             break;
         case Pawn: {
@@ -314,41 +294,44 @@ void CMoveGenerator::Filter()
     }
 }
 
+void AnnotateMove(const CPosition& pos, const CMoveNode* pLegal, CMove& mv)
+{
+    mv.Flags &= static_cast<uint8_t>(~(FlagShowFile | FlagShowRank | FlagMate));
+
+    // Which part of the origin tells this move from its rivals.
+    int nRivals = 0, nSameFile = 0, nSameRank = 0;
+    for (const CMoveNode* q = pLegal; q; q = q->pNext) {
+        const CMove& other = q->mv;
+        if (other.To != mv.To || other.From == mv.From ||
+            pos.Board[other.From] != pos.Board[mv.From])
+            continue;
+        nRivals++;
+        if ((other.From & 7) == (mv.From & 7)) nSameFile++;
+        if ((other.From >> 3) == (mv.From >> 3)) nSameRank++;
+    }
+    if (nRivals) {
+        if (!nSameFile)
+            mv.Flags |= FlagShowFile;
+        else if (!nSameRank)
+            mv.Flags |= FlagShowRank;
+        else
+            mv.Flags |= FlagShowFile | FlagShowRank;
+    }
+
+    CPosition next = pos;
+    next.Play(mv);
+    if (next.IsInCheck()) {
+        mv.Flags |= FlagCheck;
+        CMoveGenerator reply(next);
+        if (!reply.GenerateLegal())
+            mv.Flags |= FlagMate;
+    }
+}
+
 void CMoveGenerator::Annotate()
 {
-    for (CMoveNode* p = list.pFirst; p; p = p->pNext) {
-        CMove& mv = p->mv;
-        mv.Flags &= static_cast<uint8_t>(~(FlagShowFile | FlagShowRank | FlagMate));
-
-        // Which part of the origin tells this move from its rivals.
-        int nRivals = 0, nSameFile = 0, nSameRank = 0;
-        for (CMoveNode* q = list.pFirst; q; q = q->pNext) {
-            const CMove& other = q->mv;
-            if (other.To != mv.To || other.From == mv.From ||
-                pos.Board[other.From] != pos.Board[mv.From])
-                continue;
-            nRivals++;
-            if ((other.From & 7) == (mv.From & 7)) nSameFile++;
-            if ((other.From >> 3) == (mv.From >> 3)) nSameRank++;
-        }
-        if (nRivals) {
-            if (!nSameFile)
-                mv.Flags |= FlagShowFile;
-            else if (!nSameRank)
-                mv.Flags |= FlagShowRank;
-            else
-                mv.Flags |= FlagShowFile | FlagShowRank;
-        }
-
-        CPosition next = pos;
-        next.Play(mv);
-        if (next.IsInCheck()) {
-            mv.Flags |= FlagCheck;
-            CMoveGenerator reply(next);
-            if (!reply.GenerateLegal())
-                mv.Flags |= FlagMate;
-        }
-    }
+    for (CMoveNode* p = list.pFirst; p; p = p->pNext)
+        AnnotateMove(pos, list.pFirst, p->mv);
 }
 
 namespace {

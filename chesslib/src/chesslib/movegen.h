@@ -93,3 +93,8 @@ private:
     int       fSorted;
     CMoveList list;
 };
+
+// Fills the notation flags of mv (origin file or rank where a rival could
+// reach the same square, check, mate) against the legal list of pos; mv
+// must be one of those legal moves.
+void AnnotateMove(const CPosition& pos, const CMoveNode* pLegal, CMove& mv);

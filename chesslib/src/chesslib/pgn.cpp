@@ -705,32 +705,7 @@ void MoveTextInPosition(CMoveGenerator& gen, const CPosition& pos, const CMove& 
         return;
     }
     CMove mv = pFound->mv;
-    mv.Flags &= static_cast<uint8_t>(~(FlagShowFile | FlagShowRank | FlagMate));
-    int nRivals = 0, nSameFile = 0, nSameRank = 0;
-    for (const CMoveNode* q = pList; q; q = q->pNext) {
-        const CMove& other = q->mv;
-        if (other.To != mv.To || other.From == mv.From || pos.Board[other.From] != pos.Board[mv.From])
-            continue;
-        nRivals++;
-        if ((other.From & 7) == (mv.From & 7)) nSameFile++;
-        if ((other.From >> 3) == (mv.From >> 3)) nSameRank++;
-    }
-    if (nRivals) {
-        if (!nSameFile)
-            mv.Flags |= FlagShowFile;
-        else if (!nSameRank)
-            mv.Flags |= FlagShowRank;
-        else
-            mv.Flags |= FlagShowFile | FlagShowRank;
-    }
-    CPosition next = pos;
-    next.Play(mv);
-    if (next.IsInCheck()) {
-        mv.Flags |= FlagCheck;
-        CMoveGenerator reply(next);
-        if (!reply.GenerateLegal())
-            mv.Flags |= FlagMate;
-    }
+    AnnotateMove(pos, pList, mv);
     MoveToText(mv, StyleSAN, sz);
 }
 

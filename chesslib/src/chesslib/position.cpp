@@ -101,6 +101,11 @@ constexpr CKnightTable tKnight;
 
 }  // namespace
 
+const int8_t* KnightTargets(int sq)
+{
+    return tKnight.t[sq];
+}
+
 void InitPositionHashKeys()
 {
     HashKeys();
@@ -434,7 +439,7 @@ int CPosition::IsAttacked(int sq, int colour) const
 
     // Knights
     const uint8_t knight = Knight | bit;
-    for (const int8_t* pt = tKnight.t[sq]; *pt >= 0; pt++)
+    for (const int8_t* pt = KnightTargets(sq); *pt >= 0; pt++)
         if (Board[*pt] == knight) return 1;
 
     // King

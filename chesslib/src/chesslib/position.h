@@ -81,6 +81,8 @@ constexpr int FENBufferSize = 100;
 void InitPositionHashKeys();
 
 // Square helpers
+// The squares a knight on sq reaches, ended by -1.
+const int8_t* KnightTargets(int sq);
 inline int SquareFile(int sq) { return sq & 7; }
 inline int SquareRank(int sq) { return sq >> 3; }
 inline bool IsPawn(uint8_t piece) { return (piece & 15) == Pawn; }
