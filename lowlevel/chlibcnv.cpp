@@ -63,6 +63,17 @@ int nLoadPlayer = 0;
 
 }  // namespace
 
+CLoadOrigin GetLoadOrigin()
+{
+    return {nLoadMoveNumber, nLoadPlayer};
+}
+
+void SetLoadOrigin(const CLoadOrigin& origin)
+{
+    nLoadMoveNumber = origin.moveNumber;
+    nLoadPlayer = origin.player;
+}
+
 void LoadPosition(const CPosition& pos)
 {
     ClearBoard();

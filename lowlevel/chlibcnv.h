@@ -14,3 +14,12 @@ void     ToCPosition(CPosition& pos);
 // piece read from the board), and back.
 uint32_t FromCMove(const CMove& mv);
 CMove    ToCMove(uint32_t m);
+
+// Move number and side to move of the last load, from which ToCPosition
+// counts; saved and put back by diagnostics that load other positions.
+struct CLoadOrigin {
+    int moveNumber;
+    int player;
+};
+CLoadOrigin GetLoadOrigin();
+void        SetLoadOrigin(const CLoadOrigin& origin);

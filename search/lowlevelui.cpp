@@ -402,6 +402,7 @@ CBoardSnapshot::CBoardSnapshot()
     hmRootSaved = hmRoot;
     iPVEndSaved = iPVEnd;
     cGamePliesSaved = cGamePlies;
+    originSaved = GetLoadOrigin();
     std::memcpy(tWorkingSaved, evs.tWorking, sizeof tWorkingSaved);
     std::memcpy(tPermanentSaved, evs.tPermanent, sizeof tPermanentSaved);
     matSaved = evs.mat;
@@ -430,6 +431,7 @@ void CBoardSnapshot::Restore()
     hmRoot = hmRootSaved;
     iPVEnd = iPVEndSaved;
     cGamePlies = cGamePliesSaved;
+    SetLoadOrigin(originSaved);
     std::memcpy(evs.tWorking, tWorkingSaved, sizeof tWorkingSaved);
     std::memcpy(evs.tPermanent, tPermanentSaved, sizeof tPermanentSaved);
     evs.mat = matSaved;

@@ -11,6 +11,7 @@
 #include "cui/consoleui.h"
 #include "eval/eval.h"
 #include "lowlevel/board.h"
+#include "lowlevel/chlibcnv.h"
 
 class CSearchEngine;
 
@@ -84,6 +85,7 @@ private:
     int          tIndexSaved[128];
     CHistoryMove thmSaved[LineLength];
     int          iCurrentSaved, hmRootSaved, iPVEndSaved, cGamePliesSaved;
+    CLoadOrigin  originSaved;
     // The evaluation as prepared for the saved line.
     int          tWorkingSaved[6][128];
     int          tPermanentSaved[6][128];

@@ -227,4 +227,20 @@ TEST_F(EvaluationUITest, FilesWithBrokenPositionsAreSurvived)
     EXPECT_NE(out.find("4 positions, 0 asymmetries, 2 illegal positions skipped\n"), std::string::npos) << out;
 }
 
+// The diagnostics load every position of a file; afterwards the user's
+// position is back, move number included.
+TEST_F(EvaluationUITest, UsersPositionComesBackAfterAFile)
+{
+    const char* szFEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 30";
+    Load(szFEN);
+    CScratchDir dir;
+    const std::string pgn = dir.Write("one.pgn", "[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n");
+    Run("testsym " + pgn + "\n");
+    CPosition pos;
+    ToCPosition(pos);
+    char szBack[FENBufferSize];
+    pos.GetFEN(szBack, 0);
+    EXPECT_STREQ(szBack, szFEN);
+}
+
 }  // namespace
