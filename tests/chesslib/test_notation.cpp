@@ -282,8 +282,11 @@ TEST(Notation, RoundTrip)
             if (HasFatalFailure()) return;
         }
     }
-    EXPECT_GT(nPositions, 800);
-    EXPECT_GT(nMoves, 15000);
+    // The perft suite brings most of the positions; without the data only
+    // the six standard positions and their successors are checked.
+    const bool fData = std::ifstream(std::string(QUARN_DATA_DIR) + "/perft/perftsuite.epd").good();
+    EXPECT_GT(nPositions, fData ? 800 : 150);
+    EXPECT_GT(nMoves, fData ? 15000 : 5000);
 }
 
 // Random and mutated texts must never break the parsers or what follows

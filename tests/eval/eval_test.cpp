@@ -316,7 +316,8 @@ TEST_F(EvalTest, LazyBoundsAreHonest)
     // outside the window is a true bound of the full evaluation.
     CRandom rnd;
     const std::vector<std::string> fens = DataPositions(LongTests() ? 100000 : 40);
-    ASSERT_FALSE(fens.empty()) << "no data in " << QUARN_DATA_DIR;
+    if (fens.empty())
+        GTEST_SKIP() << "no positions: " << QUARN_DATA_DIR << " is absent";
     int nodes = 0, beyond = 0;
     for (const std::string& fen : fens) {
         ASSERT_TRUE(Load(fen)) << fen;
@@ -379,7 +380,8 @@ TEST_F(EvalTest, EvaluationIsColourSymmetric)
 {
     CRandom rnd;
     const std::vector<std::string> fens = DataPositions(LongTests() ? 100000 : 60);
-    ASSERT_FALSE(fens.empty()) << "no data in " << QUARN_DATA_DIR;
+    if (fens.empty())
+        GTEST_SKIP() << "no positions: " << QUARN_DATA_DIR << " is absent";
     for (char c : { 'f', 'k', 'm' }) {
         ASSERT_EQ(evs.SetMode(c), 0);
         for (const std::string& fen : fens) {
@@ -400,7 +402,8 @@ TEST_F(EvalTest, EvaluationIsColourSymmetric)
 TEST_F(EvalTest, KingSafetyHasNoDefects)
 {
     const std::vector<std::string> fens = DataPositions(LongTests() ? 100000 : 30);
-    ASSERT_FALSE(fens.empty()) << "no data in " << QUARN_DATA_DIR;
+    if (fens.empty())
+        GTEST_SKIP() << "no positions: " << QUARN_DATA_DIR << " is absent";
     for (const std::string& fen : fens) {
         CPosition pos;
         ASSERT_EQ(pos.SetFEN(fen.c_str(), 0), 0) << fen;
