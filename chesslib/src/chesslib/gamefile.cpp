@@ -91,6 +91,17 @@ std::fstream& CGameFile::StreamForSaving()
     return *pStream;
 }
 
+int CGameFile::FinishSaving()
+{
+    pStream->flush();
+    int result = pStream->good() ? 0 : 1;
+    if (result == 0 && lCount >= 0)
+        lCount++;
+    else
+        lCount = -1;
+    return result;
+}
+
 namespace {
 
 std::unique_ptr<std::fstream> OpenStream(const char* szName)
@@ -119,13 +130,7 @@ public:
             return 1;
         WritePGN(out, game, 0);
         out << "\n";
-        out.flush();
-        int result = out.good() ? 0 : 1;
-        if (result == 0 && lCount >= 0)
-            lCount++;
-        else
-            lCount = -1;
-        return result;
+        return FinishSaving();
     }
 
 protected:
@@ -158,13 +163,7 @@ public:
         char sz[FENBufferSize];
         game.Start.GetFEN(sz, 1);
         out << sz << "\n";
-        out.flush();
-        int result = out.good() ? 0 : 1;
-        if (result == 0 && lCount >= 0)
-            lCount++;
-        else
-            lCount = -1;
-        return result;
+        return FinishSaving();
     }
 
 protected:

@@ -41,6 +41,8 @@ protected:
     void Rewind();
     // Ready for appending; reading starts again from the beginning after.
     std::fstream& StreamForSaving();
+    // After a game was written: 0 and one game more in the count, or 1.
+    int FinishSaving();
 
     std::unique_ptr<std::fstream> pStream;
     long lNext;     // index of the next game to be read
