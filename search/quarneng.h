@@ -7,6 +7,7 @@
 
 #include "chesslib/engine.h"
 #include "chesslib/simpbook.h"
+#include "chesslib/tbase.h"
 
 class CSearchEngine : public CEngine {
 public:
@@ -30,6 +31,7 @@ public:
 
     std::string name;
     CSimpleBook book;            // the engine's own opening book
+    CTBList     tbList;          // the engine's own tablebase files
     int         resigneval = 0;  // centipawns; 0: never resign
     int         resignplies = 3; // consecutive iterations at or below -resigneval
     int         tbdepth = 0;     // least remaining depth for tablebase probes
