@@ -502,6 +502,27 @@ TEST_F(SearchTest, CommandsDuringTheSearchTakeEffect)
     EXPECT_STREQ(a, b);
 }
 
+TEST_F(SearchTest, InfiniteToActiveKeepsTheSearchAndProposes)
+{
+    const char* szFen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+    engine.interval = 0;
+    CEngine::ResetPollCountdown();
+    bool fShifted = false;
+    events.onPoll = [&] {
+        if (!fShifted && events.depths.size() >= 3) {
+            fShifted = true;
+            engine.SetGear(Active);
+        }
+    };
+    Think(szFen, Infinite, 5);
+    ASSERT_TRUE(fShifted);
+    // One search: depths 1 to 5 once each, then the move.
+    EXPECT_EQ(events.depths, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(events.Count("Stop because fMustStop\n"), 0);
+    ASSERT_EQ(events.proposed.size(), 1u);
+    EXPECT_TRUE(IsLegalIn(Fen(szFen), events.proposed[0]));
+}
+
 // ---------------------------------------------------------------------------
 // Properties
 
