@@ -13,6 +13,11 @@
 // and a few of our own), with the hash table cleared before each; the total
 // node count is the search's signature, the same on every run and machine
 // while the search and the evaluation do not change.
+//
+// time: moves played in the Active gear on the wall clock under several time
+// controls; per control the largest time used on a move against the limit
+// (timeLong) and the hard limit of the period.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -209,6 +214,65 @@ int RunSearch()
 }
 // ---- end of search ------------------------------------------------------------
 
+// ---- time: overshoot of the time limits ----------------------------------
+int RunTime()
+{
+    struct CControl {
+        const char* szName;
+        int         moves;
+        uint32_t    total, perMove;
+        int         fReset;
+    } const controls[] = {
+        {"1 s per move", 1, 100, 0, 1},
+        {"sudden death 20 s", 0, 2000, 0, 0},
+        {"40 moves in 60 s", 40, 6000, 0, 0},
+        {"10 s + 0.5 s/move", 0, 1000, 50, 0},
+    };
+    std::printf("time: one move from each of 8 positions per control, wall clock, hundredths\n");
+    std::printf("%-20s %10s %10s %10s\n", "control", "max used", "max over", "over limit");
+    CChrono chrono;
+    CSearchEngine engine(&chrono);
+    CBenchListener listener(&engine);
+    listener.Attach();
+    const std::vector<std::string> fens = BenchFENs();
+    int errors = 0;
+    for (const CControl& c : controls) {
+        long maxUsed = 0, maxOver = -100000, maxOverLimit = -100000;
+        for (size_t i = 0; i < fens.size() && i < 8; i++) {
+            CPosition pos;
+            if (pos.SetFEN(fens[i].c_str(), 0) != 0 || !pos.IsLegal())
+                continue;
+            engine.SetPosition(pos);
+            engine.ClearMemory();
+            engine.maxDepth = 0;
+            engine.clocks.Reset();
+            for (CTimeControl& tc : engine.clocks.tc) {
+                tc.Reset();
+                tc.moves = c.moves;
+                tc.total = c.total;
+                tc.perMove = c.perMove;
+                tc.fResetClock = c.fReset;
+            }
+            engine.clocks.SetStopped(0);
+            engine.SetGear(Active);
+            engine.Loop();
+            engine.clocks.Update();
+            const int side = pos.Player ? 1 : 0;
+            const long used = long(engine.clocks.clock[side]);
+            maxUsed = std::max(maxUsed, used);
+            maxOver = std::max(maxOver, used - long(engine.timeLong));
+            maxOverLimit = std::max(maxOverLimit, used - long(engine.timeLimit));
+            engine.clocks.SetStopped(1);
+        }
+        if (maxOverLimit > 0)
+            errors++;
+        std::printf("%-20s %10ld %10ld %10ld\n", c.szName, maxUsed, maxOver, maxOverLimit);
+    }
+    std::printf("\n");
+    return errors;
+}
+// ---- end of time ----------------------------------------------------------------
+
 // The sections, in the order they run. Each returns its number of errors.
 struct CSection {
     const char* szName;
@@ -219,6 +283,7 @@ const CSection tSections[] = {
     { "perft", RunPerft },
     { "eval", RunEval },
     { "search", RunSearch },
+    { "time", RunTime },
 };
 
 }  // namespace

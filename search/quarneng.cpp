@@ -316,8 +316,9 @@ void CSearchEngine::CheckTime()
     if (gear != Active || !fTimeCheck)
         return;
     // Poll brings the clocks up to date at its own rhythm; a huge interval
-    // must not let a search run past its time.
-    if (++cTimeChecks >= 256) {
+    // must not let a search run past its time. Every 16th check keeps the
+    // overshoot to well under a hundredth at a negligible cost.
+    if (++cTimeChecks >= 16) {
         cTimeChecks = 0;
         clocks.Update();
     }
