@@ -554,11 +554,21 @@ int GenerateTree(CGameCursor& cursor, int depth)
     uint32_t nodes = 0;
     CGameCursor work = cursor;
     int result = GenerateLevel(work, depth, nodes);
-    cursor.pSelected = work.pSelected;
-    if (result) {
-        // Left as it stands; the cursor's own nodes are still valid.
-        cursor.pSelected = cursor.FirstOfLevel();
+    if (result == 0) {
+        cursor.pSelected = work.pSelected;
+        return 0;
     }
+    // Generation stopped deep in the tree: select, at the cursor's own level,
+    // the move whose line was being expanded, so that the selection, the
+    // position and the last move played stay one consistent state.
+    CGameNode* p = work.pSelected ? work.pSelected : work.pLast;
+    while (p && p->Parent != cursor.pLast)
+        p = p->Parent;
+    if (!p) {
+        cursor.pSelected = nullptr;
+        p = cursor.FirstOfLevel();
+    }
+    cursor.pSelected = p;
     return result;
 }
 

@@ -111,6 +111,12 @@ std::unique_ptr<std::fstream> OpenStream(const char* szName)
         pFile = std::make_unique<std::fstream>(szName, std::ios::in | std::ios::binary);
     if (!pFile->is_open())
         return nullptr;
+    // A directory opens like a file but cannot be read: it is refused here as
+    // a file that cannot be opened is.
+    pFile->peek();
+    if (pFile->bad())
+        return nullptr;
+    pFile->clear();
     return pFile;
 }
 

@@ -31,10 +31,14 @@ void SkipRestOfLine(std::istream& in)
     std::streambuf* pBuf = in.rdbuf();
     if (!pBuf)
         return;
-    for (int c = pBuf->sgetc(); c != std::char_traits<char>::eof(); c = pBuf->sgetc()) {
-        pBuf->sbumpc();
-        if (c == '\n')
-            break;
+    try {
+        for (int c = pBuf->sgetc(); c != std::char_traits<char>::eof(); c = pBuf->sgetc()) {
+            pBuf->sbumpc();
+            if (c == '\n')
+                break;
+        }
+    } catch (...) {
+        in.setstate(std::ios::badbit);   // a read error ends the input
     }
 }
 

@@ -132,7 +132,7 @@ const char* CSevenTagRoster::ResultText() const
 
 CPGNLexer::CPGNLexer(std::istream& inStream)
     : Token(TOK_BOF), Value(0), fTruncated(0), pszReason(nullptr),
-      pBuf(inStream.rdbuf()), in(inStream), tRing{}, nRead(0), fAtStart(1)
+      fReadError(0), pBuf(inStream.rdbuf()), in(inStream), tRing{}, nRead(0), fAtStart(1)
 {
 }
 
@@ -143,20 +143,44 @@ void CPGNLexer::Restart()
     Value = 0;
     Text.clear();
     fTruncated = 0;
+    fReadError = 0;
     nRead = 0;
     fAtStart = 1;
 }
 
+void CPGNLexer::OnReadError()
+{
+    fReadError = 1;
+    pBuf = nullptr;
+    in.setstate(std::ios::badbit);
+}
+
+// A file buffer reports a read error (a directory, a failing device) by
+// throwing; the stream would have caught it, but the lexer reads the buffer
+// itself. The input then ends here, and the reader says why.
 int CPGNLexer::Peek()
 {
-    return pBuf ? pBuf->sgetc() : kEOF;
+    if (!pBuf)
+        return kEOF;
+    try {
+        return pBuf->sgetc();
+    } catch (...) {
+        OnReadError();
+        return kEOF;
+    }
 }
 
 int CPGNLexer::Get()
 {
     if (!pBuf)
         return kEOF;
-    int c = pBuf->sbumpc();
+    int c;
+    try {
+        c = pBuf->sbumpc();
+    } catch (...) {
+        OnReadError();
+        return kEOF;
+    }
     if (c != kEOF) {
         tRing[nRead % RingSize] = static_cast<char>(c);
         nRead++;
@@ -520,7 +544,30 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
 
 }  // namespace
 
+namespace {
+
+int ReadOneGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster);
+
+}  // namespace
+
 int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
+{
+    int result = ReadOneGame(lex, pGame, pRoster);
+    // What was read before a read error is kept, but the game is not whole.
+    // The error is told once; after it the input has ended.
+    if (lex.fReadError == 1) {
+        lex.fReadError = 2;
+        if (result == ReadError)
+            return result;
+        lex.SnapshotError("error reading the input");
+        return ReadError;
+    }
+    return result;
+}
+
+namespace {
+
+int ReadOneGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
 {
     if (pGame)
         pGame->Reset();
@@ -581,6 +628,8 @@ int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
     }
     return ReadMovetext(lex, *pGame);
 }
+
+}  // namespace
 
 int ReadPGN(CPGNLexer& lex, CGame& game)
 {
@@ -806,6 +855,23 @@ void WritePGN(std::ostream& out, const CGame& game, int flags)
 // ---------------------------------------------------------------------------
 // FBK
 
+namespace {
+
+// One byte of the buffer; a read error (thrown by a file buffer) ends the
+// input as a damaged file does.
+int NextFBKByte(std::istream& in, std::streambuf* pBuf, int& fError)
+{
+    try {
+        return pBuf->sbumpc();
+    } catch (...) {
+        in.setstate(std::ios::badbit);
+        fError = 1;
+        return kEOF;
+    }
+}
+
+}  // namespace
+
 int ReadFBK(std::istream& in, CGame& game)
 {
     static const uint32_t tNAG[4] = {0, 5, 2, 6};
@@ -817,13 +883,14 @@ int ReadFBK(std::istream& in, CGame& game)
     // The states to go back to after a level of children: the recursion of
     // the format, kept on the heap.
     std::vector<CGameCursor> stack;
+    int fError = 0;
     for (;;) {
-        int b1 = pBuf->sbumpc();
+        int b1 = NextFBKByte(in, pBuf, fError);
         if (b1 == kEOF)
-            return 0;
-        int b2 = pBuf->sbumpc();
+            return fError;
+        int b2 = NextFBKByte(in, pBuf, fError);
         if (b2 == kEOF)
-            return 0;
+            return fError;
         const CPosition& pos = cursor.pos;
         uint8_t from = static_cast<uint8_t>(b1 & 63), to = static_cast<uint8_t>(b2 & 63);
         uint8_t piece = pos.Board[from];
