@@ -166,6 +166,8 @@ TEST(GameCursor, CutAndSwap)
 TEST(GameCursor, GenTree)
 {
     CGame game;
+    std::string help = CursorTranscript(game, "?\n");
+    EXPECT_EQ(help.substr(help.size() - 41), "treemap .......... open treemap window\n\n\n");
     EXPECT_EQ(CursorTranscript(game, "gentree 0\ngentree x\ngentree\n"),
               "Bad depth\nBad depth\nBad depth\n");
     EXPECT_EQ(CursorTranscript(game, "gentree 2\n"), "");

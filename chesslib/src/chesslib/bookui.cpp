@@ -91,6 +91,7 @@ int CBookUI::Command(const char* szCmd, const char* szParams, std::istream& in, 
                "addu .......... add only unexpected moves\n"
                "reset ......... empty the book\n"
                "readpgn ....... read in moves in PGN format\n"
+               "\n"
                "\n";
         break;
     case 1:  // entries

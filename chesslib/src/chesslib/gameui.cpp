@@ -247,6 +247,7 @@ int CGameCursorUI::Command(const char* szCmd, const char* szParams, std::istream
                "treeview <depth> . tree view of the game\n"
                "statview <depth> . idem with statistics on cut branches\n"
                "treemap .......... open treemap window\n"
+               "\n"
                "\n";
         return Continue;
     case 1: cursor.NextVariation(); return Continue;

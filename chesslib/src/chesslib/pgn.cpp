@@ -373,11 +373,21 @@ enum { ReadOK = 0, ReadError = 1, ReadNoGame = 2 };
 // Deeper FBK trees than this are taken for damaged files.
 constexpr size_t MaxFBKBranches = 100000;
 
-inline bool IsGameStart(int token)
+// On a number: whether it opens a game without tags, that is a move number
+// and a move that can be played from the standard start. Text between games
+// ("Round 3 of the club championship") starts nothing. The lexer is left on
+// the move, or on the token that showed there was no game.
+bool BeginsTaglessGame(CPGNLexer& lex)
 {
-    // A game opens with its tags or, without tags, with its first move
-    // number; stray words between games (such as "1-0 ff") start nothing.
-    return token == TOK_TagOpen || token == TOK_Integer;
+    int t = lex.NextToken();
+    while (t == TOK_Period)
+        t = lex.NextToken();
+    if (t != TOK_Symbol)
+        return false;
+    CPosition start;
+    start.Reset();
+    CMove mv;
+    return ParseSAN(start, lex.Text.c_str(), mv) == 0;
 }
 
 // After "[": the name and the value; the lexer is left on the token after
@@ -493,9 +503,15 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
             break;
         }
         case TOK_Comment:
-            if (level.cursor.pLast && !lex.Text.empty())
-                CGame::AppendComment(level.cursor.pLast, lex.Text.data(),
-                                     static_cast<long>(lex.Text.size()));
+            // An empty comment is kept (it is written back as "{}"), but adds
+            // nothing to a comment the move has already.
+            if (CGameNode* pLast = level.cursor.pLast) {
+                const long length = static_cast<long>(lex.Text.size());
+                if (pLast->Comment && !*pLast->Comment)
+                    CGame::SetComment(pLast, nullptr);   // the empty one gives way
+                if (!pLast->Comment || length > 0)
+                    CGame::AppendComment(pLast, lex.Text.data(), length);
+            }
             break;
         case TOK_RAVOpen: {
             // The variation replaces the last move: a cursor one move back.
@@ -574,10 +590,16 @@ int ReadOneGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
     lex.pszReason = nullptr;
 
     // 1.-2. The start of the next game.
-    while (!IsGameStart(lex.Token)) {
+    // A game opens with its tags or, without tags, with its first move.
+    while (lex.Token != TOK_TagOpen) {
         if (lex.Token == TOK_EOF) {
             lex.SnapshotError("no game");
             return ReadNoGame;
+        }
+        if (lex.Token == TOK_Integer) {
+            if (BeginsTaglessGame(lex))
+                break;
+            continue;   // the token that ended the look is looked at again
         }
         lex.NextToken();
     }
