@@ -57,10 +57,10 @@ void PrepareChess()
     InitPositionHashKeys();
     if (corpusPGN.empty()) {
         for (const std::string& text : DataFiles("pgn", ".pgn"))
-            for (const std::string& piece : SplitGames(text, 16384))
+            for (const std::string& piece : SplitGames(text, 8192))
                 corpusPGN.push_back(piece);
         for (const std::string& text : DataFiles("masters", ".pgn"))
-            for (const std::string& piece : SplitGames(text.substr(0, 2000000), 16384))
+            for (const std::string& piece : SplitGames(text.substr(0, 1000000), 8192))
                 corpusPGN.push_back(piece);
         for (const char* sz : tszBuiltinPGN)
             corpusPGN.push_back(sz);
@@ -162,7 +162,7 @@ void PrepareFBK()
     if (!corpusFBK.empty())
         return;
     // Trees from generated moves and from the small games.
-    for (int depth = 1; depth <= 3; depth++) {
+    for (int depth = 1; depth <= 2; depth++) {
         CGame game;
         CGameCursor cursor(&game);
         GenerateTree(cursor, depth);
@@ -199,7 +199,7 @@ std::string RunFBK(const std::string& input)
     std::ostringstream out;
     CGameCursor cursor(&game);
     cursor.ToRoot();
-    TreeView(out, cursor, 4, 1);
+    TreeView(out, cursor, 3, 1);
     WritePGN(out, game, 0);
     return "";
 }

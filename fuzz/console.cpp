@@ -192,7 +192,14 @@ std::string PromptBefore(const std::string& out, const std::string& marker)
     return s;
 }
 
-void Discover()
+// The interface's own name, the last part of its prompt path.
+std::string KindOf(const std::string& prompt)
+{
+    size_t at = prompt.find_last_of("-/|");
+    return at == std::string::npos ? prompt : prompt.substr(at + 1);
+}
+
+void DiscoverNow()
 {
     interfaces.clear();
     std::vector<CInterface> queue;
@@ -210,7 +217,11 @@ void Discover()
             i.words.push_back(w);
         queue.push_back(i);
     }
+    const std::set<std::string> setNeverOpens = {"x", "p", "child", "children", "echo", "prompt", "myself", "?"};
     std::set<std::string> seen;
+    // The words that open an interface, by kind: interfaces of one kind
+    // (every "Position", say) have the same words, so each kind is probed once.
+    std::map<std::string, std::vector<std::string>> openers;
     for (size_t q = 0; q < queue.size() && q < 200; q++) {
         CInterface i = queue[q];
         CRun run = RunProgram(JoinPath(i.path) + "echo @@\n?\necho @@\n", false, 20);
@@ -226,21 +237,73 @@ void Discover()
         interfaces.push_back(i);
         if (i.path.size() >= 4)
             continue;
-        // Which words open an interface of their own.
-        std::string probe = JoinPath(i.path);
-        for (const std::string& w : i.words) {
-            if (setExcluded.count(w) || w == "x" || w == "p" || w == "child" || w == "myself" || w == "?")
-                continue;
-            CRun r = RunProgram(probe + w + "\necho @@\n", false, 20);
-            std::string after = PromptBefore(r.out, "@@");
-            if (!after.empty() && after != prompt && after.compare(0, prompt.size(), prompt) == 0 &&
-                !seen.count(after)) {
-                CInterface child{i.path, {}};
-                child.path.push_back(w);
-                queue.push_back(child);
+        const std::string kind = KindOf(prompt);
+        if (!openers.count(kind)) {
+            std::vector<std::string>& found = openers[kind];
+            const std::string probe = JoinPath(i.path);
+            for (const std::string& w : i.words) {
+                if (setExcluded.count(w) || setNeverOpens.count(w))
+                    continue;
+                CRun r = RunProgram(probe + w + "\necho @@\n", false, 20);
+                std::string after = PromptBefore(r.out, "@@");
+                if (!after.empty() && after != prompt && after.compare(0, prompt.size(), prompt) == 0)
+                    found.push_back(w);
             }
         }
+        for (const std::string& w : openers[kind]) {
+            CInterface child{i.path, {}};
+            child.path.push_back(w);
+            queue.push_back(child);
+        }
     }
+}
+
+// Discovery costs a few hundred runs of the program: its result is kept
+// beside the program, for as long as the program stays the same.
+void Discover()
+{
+    struct stat st {};
+    stat(binary.c_str(), &st);
+    const std::string key = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec);
+    const std::string cache = binary + ".fuzz-interfaces";
+    {
+        std::ifstream in(cache, std::ios::binary);
+        std::string line;
+        if (std::getline(in, line) && line == key) {
+            interfaces.clear();
+            while (std::getline(in, line)) {
+                // path lines separated by '\x1f', a tab, words separated by blanks
+                CInterface i;
+                const size_t tab = line.find('\t');
+                std::string path = line.substr(0, tab);
+                for (size_t p = 0; !path.empty() && p != std::string::npos;) {
+                    size_t sep = path.find('\x1f', p);
+                    i.path.push_back(path.substr(p, sep == std::string::npos ? sep : sep - p));
+                    p = sep == std::string::npos ? sep : sep + 1;
+                }
+                std::istringstream words(tab == std::string::npos ? "" : line.substr(tab + 1));
+                for (std::string w; words >> w;)
+                    i.words.push_back(w);
+                interfaces.push_back(i);
+            }
+            if (!interfaces.empty())
+                return;
+        }
+    }
+    DiscoverNow();
+    std::ofstream out(cache + ".tmp", std::ios::binary);
+    out << key << "\n";
+    for (const CInterface& i : interfaces) {
+        for (size_t k = 0; k < i.path.size(); k++)
+            out << (k ? "\x1f" : "") << i.path[k];
+        out << "\t";
+        for (const std::string& w : i.words)
+            out << w << " ";
+        out << "\n";
+    }
+    out.close();
+    std::rename((cache + ".tmp").c_str(), cache.c_str());
 }
 
 std::string Clean(std::string s, bool fKeepSlash)
