@@ -139,8 +139,11 @@ int RunCampaign(const CFuzzDriver& driver, const CFuzzOptions& options)
             result = 1;
             break;
         }
-        if (pid == 0)
+        if (pid == 0) {
+            setpgid(0, 0);   // a group of its own: a hang is ended with whatever it started
             RunBatch(driver, options, shared, first, last);
+        }
+        setpgid(pid, pid);
 
         int status = 0;
         std::string why;
@@ -150,7 +153,7 @@ int RunCampaign(const CFuzzDriver& driver, const CFuzzOptions& options)
                 break;
             const int64_t began = shared.startMs;
             if (began && NowMs() - began > limitMs) {
-                kill(pid, SIGKILL);
+                kill(-pid, SIGKILL);
                 waitpid(pid, &status, 0);
                 why = "over the time limit of " + std::to_string(driver.secondsPerInput) + " s";
                 break;

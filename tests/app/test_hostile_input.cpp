@@ -1,6 +1,7 @@
 // Scripts that once crashed or hung the program, run as `quarn script </dev/null`.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -71,6 +72,10 @@ TEST(HostileInput, GentreeStoppedAtItsLimitLeavesTheCursorAtItsOwnLevel)
 {
     // Stopped generation used to leave a deep node selected with the start
     // position: later moves went in with a null parent or the wrong position.
+    // Six million nodes take a while; the same is tested in process with a
+    // small limit.
+    if (!std::getenv("QUARN_LONG_TESTS"))
+        GTEST_SKIP() << "long test: set QUARN_LONG_TESTS";
     CQuarnRun r = RunScript("chesslib\nprompt off\ncbgame\ncursor\ngentree 9\nadd e2e4\ncut\nreset\n"
                             "add d2d4\ntreeview 1\nstatview 1\nx\nx\necho end\n");
     EXPECT_EQ(r.exitCode, 0);

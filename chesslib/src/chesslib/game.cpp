@@ -529,18 +529,18 @@ void CGameCursor::SwapDown()
 
 namespace {
 
-int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes)
+int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes, uint32_t maxNodes)
 {
     CMoveGenerator gen(cursor.pos);
     for (CMoveNode* p = gen.GenerateAnnotated(); p; p = p->pNext) {
-        if (nodes >= MaxGeneratedNodes)
+        if (nodes >= maxNodes)
             return 1;
         cursor.AddMove(p->mv);
         nodes++;
         // Going back by replay would give this same state.
         CGameCursor saved = cursor;
         cursor.Forward();
-        if (depth > 1 && GenerateLevel(cursor, depth - 1, nodes))
+        if (depth > 1 && GenerateLevel(cursor, depth - 1, nodes, maxNodes))
             return 1;
         cursor = saved;
     }
@@ -549,11 +549,11 @@ int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes)
 
 }  // namespace
 
-int GenerateTree(CGameCursor& cursor, int depth)
+int GenerateTree(CGameCursor& cursor, int depth, uint32_t maxNodes)
 {
     uint32_t nodes = 0;
     CGameCursor work = cursor;
-    int result = GenerateLevel(work, depth, nodes);
+    int result = GenerateLevel(work, depth, nodes, maxNodes);
     if (result == 0) {
         cursor.pSelected = work.pSelected;
         return 0;
