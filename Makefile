@@ -9,7 +9,7 @@ BUILD := build
 CMAKE_FLAGS :=
 endif
 
-.PHONY: all build run test test-long clean
+.PHONY: all build run test test-long fuzz clean
 
 all: build
 
@@ -28,6 +28,19 @@ test: build
 # Deeper perft and whole-collection runs; minutes, not seconds.
 test-long: build
 	cd $(BUILD) && QUARN_LONG_TESTS=1 ctest --output-on-failure -j $(JOBS)
+
+# Fuzz campaigns of any length: DRIVER (pgn fbk epd fen move console, or all),
+# MINUTES or ITERATIONS, SEED. Use SANITIZE=1 for the sanitizer build.
+DRIVER ?= all
+SEED ?= 1
+ifdef ITERATIONS
+FUZZ_LENGTH := --iterations $(ITERATIONS)
+else
+FUZZ_LENGTH := --minutes $(or $(MINUTES),10)
+endif
+
+fuzz: build
+	cd $(BUILD) && ./quarn-fuzz $(DRIVER) $(FUZZ_LENGTH) --seed $(SEED)
 
 clean:
 	rm -rf build build-san

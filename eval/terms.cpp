@@ -56,7 +56,6 @@ public:
         static constexpr int tDiagonal[4] = { -17, -15, 15, 17 };
         for (int side = 0; side < 2; side++) {
             const uint8_t block = side ? PsBlackBlock : PsWhiteBlock;
-            const uint8_t enemyPawn = side ? PsWhitePawn : PsBlackPawn;
             int* table = evs.Working(PieceOf(side, WB));
             for (int sq = 0; sq < 128; sq++) {
                 if (!OnBoard(sq))
@@ -64,11 +63,11 @@ public:
                 int m = 0;
                 for (int d : tDiagonal)
                     for (int t = sq + d; OnBoard(t); t += d) {
+                        // Only a blocked square ends the ray: an enemy pawn
+                        // the bishop may take leaves the diagonal open.
                         if (t88PawnStruct[t] & block)
                             break;
                         m++;
-                        if (t88PawnStruct[t] & enemyPawn)   // an undefended target ends the ray
-                            break;
                     }
                 table[sq] += 2 * m - 10;
             }
@@ -314,7 +313,9 @@ public:
                 knight[sq] += v;
             }
         }
-        AddEverywhere(evs.Permanent(PieceOf(hmCurrent->player, WQ)), 100);
+        // Its own queen, the root side's: the same at every node of the
+        // search, whichever side moves where the tables are rebuilt.
+        AddEverywhere(evs.Permanent(PieceOf(thmLine[hmRoot].player, WQ)), 100);
     }
 };
 

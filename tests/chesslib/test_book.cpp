@@ -8,6 +8,7 @@
 
 #include "chesslib/bkentry.h"
 #include "chesslib/book.h"
+#include "chesslib/game.h"
 #include "chesslib/notation.h"
 #include "chesslib/position.h"
 #include "chesslib/simpbook.h"
@@ -167,6 +168,37 @@ TEST(Book, ReachableKeepsWhatOneSideReachesWithGoodMoves)
     EXPECT_EQ(book.Find(After({"e2e4"}))->Marks & 6, 6u);
     EXPECT_EQ(book.Find(After({"d2d4"}))->Marks & 6, 4u);
     EXPECT_EQ(book.Find(After({"d2d4", "f7f5"}))->Marks & 6, 0u);
+}
+
+TEST(Book, AddTreeLeavesOutWhatAFullEntryCannotTake)
+{
+    // Every legal first move fills the start's entry.
+    CGame all;
+    CGameCursor cursor(&all);
+    for (const char* sz : {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                           "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"})
+        cursor.AddMove(Coord(sz));
+    cursor.ToRoot();
+    CBook book;
+    EXPECT_EQ(book.AddTree(cursor, 1), 0);
+    EXPECT_EQ(book.Find(After({}))->Moves, 20);
+
+    // A 21st first move (the book does not test legality) with a reply is
+    // left out; the known move and its reply go in.
+    CGame more;
+    CGameCursor c2(&more);
+    c2.AddMove(Coord("e2e4"));
+    c2.Forward();
+    c2.AddMove(Coord("e7e5"));
+    c2.ToRoot();
+    c2.AddMove(Coord("f2f5"));
+    c2.Forward();
+    c2.AddMove(Coord("e7e6"));
+    c2.ToRoot();
+    EXPECT_EQ(book.AddTree(c2, 1), 1);
+    EXPECT_EQ(book.Find(After({}))->Moves, 20);
+    EXPECT_EQ(Moves(book.Find(After({"e2e4"}))), "e7e5 ");
+    EXPECT_EQ(book.Find(After({"f2f5"})), nullptr);
 }
 
 TEST(Book, ReachableFollowsTranspositionsOnce)

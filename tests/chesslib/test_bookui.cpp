@@ -198,6 +198,7 @@ TEST_F(BookUITest, HelpEndsWithTheBookBlock)
         "addu .......... add only unexpected moves\n"
         "reset ......... empty the book\n"
         "readpgn ....... read in moves in PGN format\n"
+        "\n"
         "\n";
     ASSERT_GT(s.size(), szOwn.size());
     EXPECT_EQ(s.substr(s.size() - szOwn.size()), szOwn);

@@ -166,6 +166,8 @@ TEST(GameCursor, CutAndSwap)
 TEST(GameCursor, GenTree)
 {
     CGame game;
+    std::string help = CursorTranscript(game, "?\n");
+    EXPECT_EQ(help.substr(help.size() - 41), "treemap .......... open treemap window\n\n\n");
     EXPECT_EQ(CursorTranscript(game, "gentree 0\ngentree x\ngentree\n"),
               "Bad depth\nBad depth\nBad depth\n");
     EXPECT_EQ(CursorTranscript(game, "gentree 2\n"), "");
@@ -178,6 +180,38 @@ TEST(GameCursor, GenTree)
     EXPECT_EQ(first, 20u);
     EXPECT_EQ(second, 400u);
     EXPECT_EQ(CGame::CountNodes(game.Root), 420u);
+}
+
+TEST(GameCursor, GenTreeStoppedAtItsLimitKeepsTheCursorAtItsLevel)
+{
+    // Below the root and at the root: the selection stays a move of the
+    // cursor's own level, played from the cursor's position.
+    for (int fAfterE4 : {0, 1}) {
+        CGame game;
+        CGameCursor cursor(&game);
+        if (fAfterE4) {
+            CMove e4{};
+            ASSERT_EQ(ParseBasic("e2e4", e4), 0);
+            cursor.AddMove(e4);
+            cursor.Forward();
+        }
+        const CPosition before = cursor.pos;
+        CGameNode* pLast = cursor.pLast;
+        EXPECT_EQ(GenerateTree(cursor, 5, 1000), 1);
+        ASSERT_NE(cursor.pSelected, nullptr);
+        EXPECT_EQ(cursor.pSelected->Parent, pLast);
+        EXPECT_EQ(cursor.pLast, pLast);
+        EXPECT_TRUE(cursor.pos.IsEqual(before));
+        // A move added now hangs from the same parent.
+        CMove mv{};
+        ASSERT_EQ(ParseBasic(fAfterE4 ? "e7e5" : "d2d4", mv), 0);
+        EXPECT_EQ(cursor.AddMove(mv)->Parent, pLast);
+        // Forward plays the selected move in the cursor's position.
+        cursor.Forward();
+        CPosition after = before;
+        after.Play(mv);
+        EXPECT_TRUE(cursor.pos.IsEqual(after));
+    }
 }
 
 TEST(GameCursor, AddTreeMergeAndComments)

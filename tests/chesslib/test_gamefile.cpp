@@ -145,9 +145,20 @@ TEST(EPDFile, OperationsAndBadLines)
     EXPECT_EQ(MoveToText(game.Root->Move, StyleBasic), "a1a8");
     EXPECT_EQ(FileConsole(*pFile, "epd\nload 1\n"),
               StartEPD() + " bm e4 d4 Nf3; id \"first \"one\"\";\n" +
-              StartEPD() + " id \"\";\n" +   // what was read: nothing
+              StartEPD() + " id \"bad\";\n" +   // what was read: only its id
               "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"mate\";\n"
               "Error reading game number 1.\n");
+}
+
+TEST(EPDFile, IdIsAQuotedStringReadWhateverThePosition)
+{
+    CGame game;
+    EXPECT_EQ(ReadEPDLine("8/8/8/8/8/8/8/8 x - - id \"broken\";", game), 1);
+    EXPECT_STREQ(game.Roster.Event, "broken");
+    EXPECT_EQ(ReadEPDLine("4k3/8/8/8/8/8/8/4K3 w - - id foo; bm Kd2;", game), 0);
+    EXPECT_STREQ(game.Roster.Event, "");
+    ASSERT_TRUE(game.Root);
+    EXPECT_EQ(MoveToText(game.Root->Move, StyleBasic), "e1d2");
 }
 
 TEST(EPDFile, TestSuitesLoadAsGames)
@@ -212,12 +223,13 @@ TEST(PGNFile, MasterCollectionRoundTrip)
 // would, refused games included, so numbers never shift.
 TEST(PGNFile, NumbersAgreeWhetherGamesAreReadOrSkipped)
 {
+    // The torture file holds one game; the numbers in its prose start none.
     std::string dir = std::string(QUARN_DATA_DIR) + "/pgn/";
     if (!std::ifstream(dir + "twic_odd_results.pgn").is_open())
         GTEST_SKIP() << "no public data at " << dir;
     struct { const char* file; long games; } files[] = {
         {"immortal_games_annotated.pgn", 36}, {"twic_odd_results.pgn", 7},
-        {"torture_carlo_wood.pgn", 2}, {"eco_pgn-extract.pgn", 2014}};
+        {"torture_carlo_wood.pgn", 1}, {"eco_pgn-extract.pgn", 2014}};
     for (auto& f : files) {
         auto pFile = OpenPGNFile((dir + f.file).c_str());
         auto pRosters = OpenPGNFile((dir + f.file).c_str());

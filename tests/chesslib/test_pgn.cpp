@@ -131,6 +131,23 @@ TEST(PGNRead, TagsFENAndVariations)
     EXPECT_EQ(Basic(game.Root->Child), "e7e5");
 }
 
+TEST(PGNRead, TextBetweenGamesIsNoGame)
+{
+    // Numbers in prose before, between and after games start no game; a
+    // tagless movetext still does.
+    std::istringstream in("Round 3 of the club championship, 12 players.\n\n" + std::string(kTags) +
+                          "1. e4 e5 1-0\n\nRound 4. The second game:\n" + kTags +
+                          "1. d4 1-0\n\n2 boards left\n1. c4 *\n\n7 . The end\n");
+    CPGNLexer lex(in);
+    CGame game;
+    std::string moves;
+    for (int result; (result = ReadPGNGame(lex, &game, nullptr)) != 2;) {
+        EXPECT_EQ(result, 0);
+        moves += Basic(game.Root) + " ";
+    }
+    EXPECT_EQ(moves, "e2e4 d2d4 c2c4 ");
+}
+
 TEST(PGNRead, NAGsCommentsAndVariationOrder)
 {
     CGame game;
@@ -149,6 +166,12 @@ TEST(PGNRead, NAGsCommentsAndVariationOrder)
     // A comment opening a variation joins the comment of the move before it.
     ASSERT_EQ(Read("1. e4 {a} e5 ({b} 1... c5) *", game), 0);
     EXPECT_STREQ(game.Root->Comment, "a b");
+    // An empty comment stays, with the move number that follows a comment.
+    ASSERT_EQ(Read("1. e4 {} e5 {} {x} 2. Nf3 *", game), 0);
+    EXPECT_STREQ(game.Root->Comment, "");
+    EXPECT_STREQ(game.Root->Child->Comment, "x");
+    EXPECT_EQ(Movetext(game), "1. e4 {} 1... e5 {x} 2. Nf3 *\n");
+    ExpectRoundTrip(game);
     // Castling with zeros is a move, not a result.
     ASSERT_EQ(Read("1. e4 e5 2. Nf3 Nf6 3. Bc4 Bc5 4. 0-0 0-0 5. d3 *", game), 0);
     EXPECT_EQ(CGame::CountNodes(game.Root), 9u);
@@ -441,8 +464,8 @@ TEST(PGNRealFiles, SmallCollectionsRoundTrip)
         {"notnil_0008.pgn", 1, 0}, {"notnil_0009.pgn", 1, 0}, {"notnil_0010.pgn", 1, 0},
         {"notnil_0012.pgn", 1, 0}, {"notnil_0013.pgn", 3, 0}, {"notnil_0014.pgn", 5, 0},
         {"notnil_0015.pgn", 1, 0}, {"stockfish_learning_engine_comments.pgn", 1, 0},
-        // Deliberately broken PGN.
-        {"torture_carlo_wood.pgn", 0, 2},
+        // Deliberately broken PGN: one game, and prose that starts none.
+        {"torture_carlo_wood.pgn", 0, 1},
         // One game promotes without a piece ("b1").
         {"twic_odd_results.pgn", 6, 1}, {"utf8_bom.pgn", 2, 0}, {"variations_nags_comments.pgn", 1, 0},
     };

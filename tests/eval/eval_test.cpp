@@ -298,6 +298,13 @@ TEST_F(EvalTest, WoodyFavoursTheQueenOfTheRootSide)
     EXPECT_EQ(evs.ModeTermCount(), 8);
     ASSERT_TRUE(Load("3qk3/8/8/8/8/8/8/3QK3 b - - 0 1"));
     EXPECT_EQ(evs.Permanent(BQ)[0x44] - evs.Permanent(WQ)[0x44], 100);
+    // Tables rebuilt inside the search keep the root side's bonus.
+    ASSERT_TRUE(Load("3qk3/8/8/8/8/8/8/3QK3 w - - 0 1"));
+    CRandom rnd;
+    ASSERT_TRUE(RandomMove(rnd));
+    ASSERT_EQ(hmCurrent->player, 1);
+    evs.Rebuild();
+    EXPECT_EQ(evs.Permanent(WQ)[0x44] - evs.Permanent(BQ)[0x44], 100);
 }
 
 TEST_F(EvalTest, MobilityCountsPseudoLegalMoves)
@@ -505,7 +512,9 @@ TEST_F(EvalTest, PreparedTablesFollowThePawns)
     EXPECT_EQ(Prepared(BB, 0x43), 16);
     ASSERT_TRUE(Load("8/6k1/8/8/8/8/1P4K1/8 w - - 0 1"));   // own pawn b2 walls in a1
     EXPECT_EQ(Prepared(WB, 0x70), -10);
-    EXPECT_EQ(Prepared(BB, 0x70), -8);   // a black bishop may take the undefended b2
+    EXPECT_EQ(Prepared(BB, 0x70), 4);    // the undefended b2 leaves the diagonal open
+    ASSERT_TRUE(Load("4k3/8/8/8/8/2p5/8/4K3 w - - 0 1"));   // nor does c3 end it for White
+    EXPECT_EQ(Prepared(WB, 0x70), 4);
 }
 
 }  // namespace

@@ -143,8 +143,9 @@ void CBook::Reset()
     fAllChange = 1;
 }
 
-void CBook::AddTree(const CGameCursor& cursor, int fChange)
+long CBook::AddTree(const CGameCursor& cursor, int fChange)
 {
+    long lRefused = 0;
     if (!fChange)
         ClearMarks(CBookEntry::MarkChange);
     else if (!fAllChange)
@@ -168,11 +169,18 @@ void CBook::AddTree(const CGameCursor& cursor, int fChange)
             CBookEntry* pEntry = Find(frame.pos);
             if (!pEntry)
                 pEntry = Create(frame.pos);
+            // A full entry takes no new move; the line that follows it would
+            // be out of the book's reach, so it is left out too.
+            if (pEntry->Moves >= CBookEntry::MaxMoves && pEntry->FindMove(pNode->Move) < 0) {
+                lRefused++;
+                continue;
+            }
             pEntry->AddMove(pNode->Move, static_cast<uint8_t>(pNode->Annotation & 255));
         }
         next.Play(pNode->Move);
         stack.push_back({pNode->Child, next});     // frame is invalid from here
     }
+    return lRefused;
 }
 
 int CBook::CreateTree(CGame& game, int fTranspositions)

@@ -33,8 +33,9 @@ public:
     // Game trees
     // Adds the cursor's level and everything below it. fChange 1: every
     // entry may take new NAGs; 0: existing entries only receive moves they
-    // do not know yet, marked "?".
-    void AddTree(const CGameCursor& cursor, int fChange);
+    // do not know yet, marked "?". A move that would overflow a full entry is
+    // left out with the line that follows it; returns how many were.
+    long AddTree(const CGameCursor& cursor, int fChange);
     // Resets the game and writes the book into it from the starting
     // position. Without transpositions a position is expanded once; with
     // them again wherever it is met at a move number not above the last.

@@ -33,11 +33,14 @@ void CreateTree(CBook& book, int fTranspositions, std::ostream& out)
         out << "Error: the tree was cut at " << CBook::MaxTreeNodes << " nodes\n";
 }
 
-void AddGame(CBook& book, CGame& game, int fChange)
+void AddGame(CBook& book, CGame& game, int fChange, std::ostream& out)
 {
     CGameCursor cursor(&game);
     cursor.ToRoot();
-    book.AddTree(cursor, fChange);
+    long lRefused = book.AddTree(cursor, fChange);
+    if (lRefused > 0)
+        out << "Error: " << lRefused << (lRefused == 1 ? " move" : " moves")
+            << " not added, a book position holds at most " << CBookEntry::MaxMoves << " moves\n";
 }
 
 }  // namespace
@@ -88,6 +91,7 @@ int CBookUI::Command(const char* szCmd, const char* szParams, std::istream& in, 
                "addu .......... add only unexpected moves\n"
                "reset ......... empty the book\n"
                "readpgn ....... read in moves in PGN format\n"
+               "\n"
                "\n";
         break;
     case 1:  // entries
@@ -125,10 +129,10 @@ int CBookUI::Command(const char* szCmd, const char* szParams, std::istream& in, 
         break;
     }
     case 9:  // add
-        AddGame(book, GameClipboard(), 1);
+        AddGame(book, GameClipboard(), 1, out);
         break;
     case 10:  // addu
-        AddGame(book, GameClipboard(), 0);
+        AddGame(book, GameClipboard(), 0, out);
         break;
     case 11:  // reset
         book.Reset();
@@ -139,7 +143,7 @@ int CBookUI::Command(const char* szCmd, const char* szParams, std::istream& in, 
         CPGNLexer lex(in);
         CGame game;
         ReadPGN(lex, game);
-        AddGame(book, game, 1);
+        AddGame(book, game, 1, out);
         break;
     }
     default:

@@ -124,6 +124,9 @@ public:
     int                threshold = 0;   // centipawns
     int                mFlags = MultipleAll;
     int                interval = 500;
+    // A larger interval would leave console input unread for seconds while
+    // the engine thinks.
+    static constexpr int MaxInterval = 100000;
 
 private:
     // Calls fn on every listener, from the head; a listener that leaves

@@ -194,7 +194,12 @@ int CEngineUI::Command(const char* szCmd, const char* szParams, std::istream& in
     case 19:  // name
         out << pEngine->GetName() << "\n";
         return Continue;
-    case 20:
+    case 20:  // interval
+        if (*szParams && ReadDecimal(szParams) > CEngine::MaxInterval) {
+            out << "Error: the interval is at most " << CEngine::MaxInterval << "\n"
+                << pEngine->interval << "\n";
+            return Continue;
+        }
         GetSetInt(szParams, pEngine->interval, out);
         return Continue;
     case 21: {  // pos

@@ -529,18 +529,18 @@ void CGameCursor::SwapDown()
 
 namespace {
 
-int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes)
+int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes, uint32_t maxNodes)
 {
     CMoveGenerator gen(cursor.pos);
     for (CMoveNode* p = gen.GenerateAnnotated(); p; p = p->pNext) {
-        if (nodes >= MaxGeneratedNodes)
+        if (nodes >= maxNodes)
             return 1;
         cursor.AddMove(p->mv);
         nodes++;
         // Going back by replay would give this same state.
         CGameCursor saved = cursor;
         cursor.Forward();
-        if (depth > 1 && GenerateLevel(cursor, depth - 1, nodes))
+        if (depth > 1 && GenerateLevel(cursor, depth - 1, nodes, maxNodes))
             return 1;
         cursor = saved;
     }
@@ -549,16 +549,26 @@ int GenerateLevel(CGameCursor& cursor, int depth, uint32_t& nodes)
 
 }  // namespace
 
-int GenerateTree(CGameCursor& cursor, int depth)
+int GenerateTree(CGameCursor& cursor, int depth, uint32_t maxNodes)
 {
     uint32_t nodes = 0;
     CGameCursor work = cursor;
-    int result = GenerateLevel(work, depth, nodes);
-    cursor.pSelected = work.pSelected;
-    if (result) {
-        // Left as it stands; the cursor's own nodes are still valid.
-        cursor.pSelected = cursor.FirstOfLevel();
+    int result = GenerateLevel(work, depth, nodes, maxNodes);
+    if (result == 0) {
+        cursor.pSelected = work.pSelected;
+        return 0;
     }
+    // Generation stopped deep in the tree: select, at the cursor's own level,
+    // the move whose line was being expanded, so that the selection, the
+    // position and the last move played stay one consistent state.
+    CGameNode* p = work.pSelected ? work.pSelected : work.pLast;
+    while (p && p->Parent != cursor.pLast)
+        p = p->Parent;
+    if (!p) {
+        cursor.pSelected = nullptr;
+        p = cursor.FirstOfLevel();
+    }
+    cursor.pSelected = p;
     return result;
 }
 

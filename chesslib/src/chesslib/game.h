@@ -121,7 +121,7 @@ public:
 // Adds every legal move to depth d (1-9) below the cursor. Stops with 1 when
 // the game would grow beyond MaxGeneratedNodes.
 constexpr uint32_t MaxGeneratedNodes = 6000000;
-int  GenerateTree(CGameCursor& cursor, int depth);
+int  GenerateTree(CGameCursor& cursor, int depth, uint32_t maxNodes = MaxGeneratedNodes);
 // The whole Annotation word becomes nag & 255 on the plies chosen by parity
 // (0 even, 1 odd, other values all) from the selected node on.
 void NAGTree(CGameCursor& cursor, uint32_t nag, int parity);

@@ -111,6 +111,12 @@ std::unique_ptr<std::fstream> OpenStream(const char* szName)
         pFile = std::make_unique<std::fstream>(szName, std::ios::in | std::ios::binary);
     if (!pFile->is_open())
         return nullptr;
+    // A directory opens like a file but cannot be read: it is refused here as
+    // a file that cannot be opened is.
+    pFile->peek();
+    if (pFile->bad())
+        return nullptr;
+    pFile->clear();
     return pFile;
 }
 
@@ -208,6 +214,7 @@ private:
 struct COperation {
     std::string opcode;
     std::vector<std::string> operands;
+    std::vector<char> tfQuoted;     // by operand: written as a quoted string
 };
 
 std::vector<COperation> ReadOperations(const char* p)
@@ -232,6 +239,7 @@ std::vector<COperation> ReadOperations(const char* p)
             if (!*p || *p == ';')
                 break;
             std::string operand;
+            op.tfQuoted.push_back(*p == '"');
             if (*p == '"') {
                 p++;
                 while (*p && *p != '"') {
@@ -285,10 +293,6 @@ int FindMoveInSuite(const CPosition& pos, const std::string& word, CMove& mv)
 int ReadEPDLine(const char* szLine, CGame& game)
 {
     game.Reset();
-    CPosition pos;
-    if (pos.SetFEN(szLine, 1))
-        return 1;
-    game.SetStart(pos);
     // Past the four position fields
     const char* p = szLine;
     for (int field = 0; field < 4 && *p; field++) {
@@ -297,10 +301,16 @@ int ReadEPDLine(const char* szLine, CGame& game)
         while (*p && *p != ' ')
             p++;
     }
+    // The id names the record even when its position cannot be read, so that
+    // lists and error reports can tell which record it was.
     std::vector<COperation> ops = ReadOperations(p);
     for (const COperation& op : ops)
-        if (op.opcode == "id" && !op.operands.empty())
+        if (op.opcode == "id" && !op.operands.empty() && op.tfQuoted[0])
             game.Roster.SetEvent(op.operands[0].c_str());
+    CPosition pos;
+    if (pos.SetFEN(szLine, 1))
+        return 1;
+    game.SetStart(pos);
     CGameCursor cursor(&game);
     for (const char* szOp : {"bm", "am"})
         for (const COperation& op : ops) {

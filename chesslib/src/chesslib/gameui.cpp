@@ -31,10 +31,14 @@ void SkipRestOfLine(std::istream& in)
     std::streambuf* pBuf = in.rdbuf();
     if (!pBuf)
         return;
-    for (int c = pBuf->sgetc(); c != std::char_traits<char>::eof(); c = pBuf->sgetc()) {
-        pBuf->sbumpc();
-        if (c == '\n')
-            break;
+    try {
+        for (int c = pBuf->sgetc(); c != std::char_traits<char>::eof(); c = pBuf->sgetc()) {
+            pBuf->sbumpc();
+            if (c == '\n')
+                break;
+        }
+    } catch (...) {
+        in.setstate(std::ios::badbit);   // a read error ends the input
     }
 }
 
@@ -243,6 +247,7 @@ int CGameCursorUI::Command(const char* szCmd, const char* szParams, std::istream
                "treeview <depth> . tree view of the game\n"
                "statview <depth> . idem with statistics on cut branches\n"
                "treemap .......... open treemap window\n"
+               "\n"
                "\n";
         return Continue;
     case 1: cursor.NextVariation(); return Continue;

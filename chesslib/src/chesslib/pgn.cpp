@@ -132,7 +132,7 @@ const char* CSevenTagRoster::ResultText() const
 
 CPGNLexer::CPGNLexer(std::istream& inStream)
     : Token(TOK_BOF), Value(0), fTruncated(0), pszReason(nullptr),
-      pBuf(inStream.rdbuf()), in(inStream), tRing{}, nRead(0), fAtStart(1)
+      fReadError(0), pBuf(inStream.rdbuf()), in(inStream), tRing{}, nRead(0), fAtStart(1)
 {
 }
 
@@ -143,20 +143,44 @@ void CPGNLexer::Restart()
     Value = 0;
     Text.clear();
     fTruncated = 0;
+    fReadError = 0;
     nRead = 0;
     fAtStart = 1;
 }
 
+void CPGNLexer::OnReadError()
+{
+    fReadError = 1;
+    pBuf = nullptr;
+    in.setstate(std::ios::badbit);
+}
+
+// A file buffer reports a read error (a directory, a failing device) by
+// throwing; the stream would have caught it, but the lexer reads the buffer
+// itself. The input then ends here, and the reader says why.
 int CPGNLexer::Peek()
 {
-    return pBuf ? pBuf->sgetc() : kEOF;
+    if (!pBuf)
+        return kEOF;
+    try {
+        return pBuf->sgetc();
+    } catch (...) {
+        OnReadError();
+        return kEOF;
+    }
 }
 
 int CPGNLexer::Get()
 {
     if (!pBuf)
         return kEOF;
-    int c = pBuf->sbumpc();
+    int c;
+    try {
+        c = pBuf->sbumpc();
+    } catch (...) {
+        OnReadError();
+        return kEOF;
+    }
     if (c != kEOF) {
         tRing[nRead % RingSize] = static_cast<char>(c);
         nRead++;
@@ -349,11 +373,21 @@ enum { ReadOK = 0, ReadError = 1, ReadNoGame = 2 };
 // Deeper FBK trees than this are taken for damaged files.
 constexpr size_t MaxFBKBranches = 100000;
 
-inline bool IsGameStart(int token)
+// On a number: whether it opens a game without tags, that is a move number
+// and a move that can be played from the standard start. Text between games
+// ("Round 3 of the club championship") starts nothing. The lexer is left on
+// the move, or on the token that showed there was no game.
+bool BeginsTaglessGame(CPGNLexer& lex)
 {
-    // A game opens with its tags or, without tags, with its first move
-    // number; stray words between games (such as "1-0 ff") start nothing.
-    return token == TOK_TagOpen || token == TOK_Integer;
+    int t = lex.NextToken();
+    while (t == TOK_Period)
+        t = lex.NextToken();
+    if (t != TOK_Symbol)
+        return false;
+    CPosition start;
+    start.Reset();
+    CMove mv;
+    return ParseSAN(start, lex.Text.c_str(), mv) == 0;
 }
 
 // After "[": the name and the value; the lexer is left on the token after
@@ -469,9 +503,15 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
             break;
         }
         case TOK_Comment:
-            if (level.cursor.pLast && !lex.Text.empty())
-                CGame::AppendComment(level.cursor.pLast, lex.Text.data(),
-                                     static_cast<long>(lex.Text.size()));
+            // An empty comment is kept (it is written back as "{}"), but adds
+            // nothing to a comment the move has already.
+            if (CGameNode* pLast = level.cursor.pLast) {
+                const long length = static_cast<long>(lex.Text.size());
+                if (pLast->Comment && !*pLast->Comment)
+                    CGame::SetComment(pLast, nullptr);   // the empty one gives way
+                if (!pLast->Comment || length > 0)
+                    CGame::AppendComment(pLast, lex.Text.data(), length);
+            }
             break;
         case TOK_RAVOpen: {
             // The variation replaces the last move: a cursor one move back.
@@ -520,17 +560,46 @@ int ReadMovetext(CPGNLexer& lex, CGame& game)
 
 }  // namespace
 
+namespace {
+
+int ReadOneGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster);
+
+}  // namespace
+
 int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
+{
+    int result = ReadOneGame(lex, pGame, pRoster);
+    // What was read before a read error is kept, but the game is not whole.
+    // The error is told once; after it the input has ended.
+    if (lex.fReadError == 1) {
+        lex.fReadError = 2;
+        if (result == ReadError)
+            return result;
+        lex.SnapshotError("error reading the input");
+        return ReadError;
+    }
+    return result;
+}
+
+namespace {
+
+int ReadOneGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
 {
     if (pGame)
         pGame->Reset();
     lex.pszReason = nullptr;
 
     // 1.-2. The start of the next game.
-    while (!IsGameStart(lex.Token)) {
+    // A game opens with its tags or, without tags, with its first move.
+    while (lex.Token != TOK_TagOpen) {
         if (lex.Token == TOK_EOF) {
             lex.SnapshotError("no game");
             return ReadNoGame;
+        }
+        if (lex.Token == TOK_Integer) {
+            if (BeginsTaglessGame(lex))
+                break;
+            continue;   // the token that ended the look is looked at again
         }
         lex.NextToken();
     }
@@ -581,6 +650,8 @@ int ReadPGNGame(CPGNLexer& lex, CGame* pGame, CSevenTagRoster* pRoster)
     }
     return ReadMovetext(lex, *pGame);
 }
+
+}  // namespace
 
 int ReadPGN(CPGNLexer& lex, CGame& game)
 {
@@ -806,6 +877,23 @@ void WritePGN(std::ostream& out, const CGame& game, int flags)
 // ---------------------------------------------------------------------------
 // FBK
 
+namespace {
+
+// One byte of the buffer; a read error (thrown by a file buffer) ends the
+// input as a damaged file does.
+int NextFBKByte(std::istream& in, std::streambuf* pBuf, int& fError)
+{
+    try {
+        return pBuf->sbumpc();
+    } catch (...) {
+        in.setstate(std::ios::badbit);
+        fError = 1;
+        return kEOF;
+    }
+}
+
+}  // namespace
+
 int ReadFBK(std::istream& in, CGame& game)
 {
     static const uint32_t tNAG[4] = {0, 5, 2, 6};
@@ -817,13 +905,14 @@ int ReadFBK(std::istream& in, CGame& game)
     // The states to go back to after a level of children: the recursion of
     // the format, kept on the heap.
     std::vector<CGameCursor> stack;
+    int fError = 0;
     for (;;) {
-        int b1 = pBuf->sbumpc();
+        int b1 = NextFBKByte(in, pBuf, fError);
         if (b1 == kEOF)
-            return 0;
-        int b2 = pBuf->sbumpc();
+            return fError;
+        int b2 = NextFBKByte(in, pBuf, fError);
         if (b2 == kEOF)
-            return 0;
+            return fError;
         const CPosition& pos = cursor.pos;
         uint8_t from = static_cast<uint8_t>(b1 & 63), to = static_cast<uint8_t>(b2 & 63);
         uint8_t piece = pos.Board[from];

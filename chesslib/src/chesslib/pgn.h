@@ -94,8 +94,10 @@ public:
     std::string Text;
     int         fTruncated;     // the input ended inside a string or comment
     const char* pszReason;      // why the last read failed, for logs and tests
+    int         fReadError;     // the stream failed to read: the input ended there
 
 private:
+    void OnReadError();
     int  Peek();
     int  Get();
     void SkipLine();            // up to, not including, the newline

@@ -14,6 +14,12 @@ const char* const tszUniversal[] = {
 
 const char tcSeparator[] = {'-', '/', '|'};
 
+// Bound on `myself` calls inside one another: a script that calls itself
+// through a redirection would otherwise recurse until the stack runs out.
+// Each level may repeat the ones below it, so the bound stays small.
+constexpr int MaxMyselfNesting = 8;
+int nMyselfNesting = 0;
+
 // Back to the start of a script for the next repetition of `myself`. A failed
 // stream stays failed; a stream that cannot seek (a pipe, a terminal) keeps
 // its place rather than being left broken.
@@ -199,7 +205,10 @@ int CConsoleUI::ProcessLine(std::istream& in, std::ostream& out, std::ostream* p
 
     std::istream& inUsed = pIn ? static_cast<std::istream&>(*pIn) : in;
     std::ostream& outUsed = pOut ? static_cast<std::ostream&>(*pOut) : out;
+    std::istream* pSavedOwnInput = pOwnInput;
+    pOwnInput = pIn.get();
     int action = Command(pszCmd, pszParams, inUsed, outUsed);
+    pOwnInput = pSavedOwnInput;
     outUsed.flush();
     return action;
 }
@@ -307,14 +316,27 @@ int CConsoleUI::Command(const char* szCmd, const char* szParams, std::istream& i
         return Continue;
     case 8: {  // myself
         int n = *szParams ? ReadDecimal(szParams) : 1;
+        if (n <= 0)
+            return Continue;
+        if (nMyselfNesting >= MaxMyselfNesting) {
+            out << "Error: too many nested myself calls\n";
+            return Continue;
+        }
+        // Only a stream opened for this very command goes back to its start:
+        // rewinding the stream the caller reads from (a script, or the input of
+        // an enclosing redirection) would meet this line again, without end.
+        const bool fRewind = pOwnInput != nullptr && &in == pOwnInput;
         int fSaved = fPrompt;
         fPrompt = 0;
+        nMyselfNesting++;
         for (int k = 0; k < n; k++) {
             Run(in, out);
-            Rewind(in);
+            if (fRewind)
+                Rewind(in);
             if (in.fail())
                 break;  // every further repetition would end at once
         }
+        nMyselfNesting--;
         fPrompt = fSaved ? 1 : 0;
         return Continue;
     }

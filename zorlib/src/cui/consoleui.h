@@ -54,6 +54,8 @@ private:
     std::list<std::unique_ptr<CConsoleUI>> children;
     CConsoleUI* pParent;
     int kind;
+    // The input stream opened by redirection for the command being executed, if any
+    std::istream* pOwnInput = nullptr;
 };
 
 // Decimal number from the leading characters of a text, as the commands read
