@@ -21,10 +21,16 @@ int TooManyMen(const CPosition& pos)
     return tn[0] > 16 || tn[1] > 16;
 }
 
+CUserFlag& RunnerInterruptFlag()
+{
+    static CUserFlag flag;
+    return flag;
+}
+
 }  // namespace
 
 CEPDTest::CEPDTest(CEngine* pEng, CEngineListener* pBack)
-    : CEngineListener(pEng), pReturn(pBack), pOut(&std::cout), pErr(&std::cerr)
+    : CEngineListener(pEng), pReturn(pBack), interrupt(RunnerInterruptFlag()), pOut(&std::cout), pErr(&std::cerr)
 {
 }
 

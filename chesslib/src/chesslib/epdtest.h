@@ -52,7 +52,7 @@ private:
     void WriteCounts(const char* szTail);
 
     std::unique_ptr<CGameFile> pFile;
-    CUserFlag      interrupt;
+    CUserFlag&     interrupt;   // shared by every runner: a process has few flags
     std::ostream*  pOut;
     std::ostream*  pErr;
     int fRunning = 0;
