@@ -285,6 +285,25 @@ TEST(EPDTest, AnEngineThatGivesNoMoveFailsTheRecordAndTheSuiteGoesOn)
     EXPECT_EQ(r.engine.nSearches, 4);
 }
 
+TEST(EPDTest, AnEngineFarPastItsTimeLimitIsAskedForItsMove)
+{
+    CRootRun r("epdtest " + kEPD + "suite.epd\n");
+    for (CTimeControl& tc : r.engine.clocks.tc) {
+        tc.total = 100;   // one second in all
+        tc.perMove = 0;
+    }
+    const std::vector<CStep> tSteps = {
+        {"Rb1", 0, 1, 150, 0}, {"Rb1", 0, 2, 300, 0}, {"Rb1", 0, 3, 301, 0}, {"Rb1", 0, 4, 400, 0}};
+    r.engine.scripts = {{tSteps, "Rb1"}, {{{"e4", 0, 1, 300, 0}}, "e4"}, {{}, "e8=Q"}};
+    r.Run();
+    EXPECT_EQ(r.engine.nForced, 1);
+    EXPECT_EQ(r.engine.stepsUsed, (std::vector<int>{3, 1, 0}));
+    EXPECT_EQ(r.out.str(),
+              "<EPDTest> mate     0 /    1 ?\n"
+              "<EPDTest> start     1 /    2 ! 300            1 \n"
+              "<EPDTest> promotion     2 /    3 ! 0            0 \n");
+}
+
 TEST(EPDTest, FilesThatGiveNoSuite)
 {
     CTempFile binary("binary.epd", std::string("\x7f" "ELF\x02\n" "ELF\x00\x01\xff\n\x00\x00", 15));

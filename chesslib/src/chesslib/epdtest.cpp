@@ -92,6 +92,7 @@ void CEPDTest::StartNext()
             fAwaiting = 1;
             fSearched = 0;
             nRestarts = 0;
+            fForced = 0;
             return;
         }
         tested++;
@@ -195,7 +196,21 @@ void CEPDTest::OnNormal()
             Finish();
         return;
     }
-    if (!fAwaiting || pEngine->GetGear() != Neutral)
+    if (!fAwaiting)
+        return;
+    if (pEngine->GetGear() == Active) {
+        // An engine far past its own limit would hold the suite for ever:
+        // ask for its move once.
+        CClocksPair& clocks = pEngine->clocks;
+        const int side = clocks.GetSideToMove() ? 1 : 0;
+        const uint64_t limit = clocks.tc[side].TimeLimit(clocks.GetMoveNumber());
+        if (!fForced && clocks.clock[side] > 2 * limit + 100) {
+            fForced = 1;
+            pEngine->ForceMove();
+        }
+        return;
+    }
+    if (pEngine->GetGear() != Neutral)
         return;
     // Back in Neutral without a move. An engine that shifts to Neutral after
     // announcing its move has undone our Active before it looked at the

@@ -61,4 +61,5 @@ private:
     int fAwaiting = 0;
     int fSearched = 0;    // the engine has reported thinking on the record
     int nRestarts = 0;
+    int fForced = 0;      // the move was asked for past the time limit
 };
