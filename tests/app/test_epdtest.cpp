@@ -360,4 +360,23 @@ TEST(EPDTest, SolutionsCompareSquaresAndPromotionNotNotation)
         EXPECT_EQ(runner.IsSolution(c.mv), c.expected) << int(c.mv.From) << "-" << int(c.mv.To);
 }
 
+TEST(EPDTest, TheSearchingEngineRunsASuiteFromTheRoot)
+{
+    // A fifth of a second a move; the mate is found long before.
+    const std::string tc = "setmoves 1\nsetreset\nsettotal 00:00:00,20\nsetpermove 0\nx\n";
+    std::string err;
+    CQuarnRun r = RunQuarn({}, "prompt off\nengine\nwtc\n" + tc + "btc\n" + tc + "x\nepdtest " + kEPD +
+                                   "engine.epd\necho back\n",
+                           &err);
+    const std::string head = "<EPDTest> back rank     1 /    1 ! ";
+    const std::string tail = "<EPDTest> mated     1 /    2 skipped: no legal move\n"
+                             "<EPDTest> wrong     1 /    3 ?\nback\n";
+    ASSERT_NE(r.out.find(head), std::string::npos) << r.out;
+    ASSERT_GT(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(err.substr(0, 24), "     1 /    1 solved in ");
+    EXPECT_EQ(err.substr(err.find('\n') + 1), "     1 /    2 skipped: no legal move\n     1 /    3 \n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 }  // namespace
