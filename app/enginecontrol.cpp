@@ -27,6 +27,7 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
     : CListenerUI(pEngineControlled, nullptr, Modal),
       pEngineCursor(pCursor),
       ChessLib(this, Permanent),
+      epdTest(pEngineControlled, this),
       consoleLogger(pEngineControlled, &std::cout)
 {
     RootInterruptFlag();
@@ -62,6 +63,7 @@ void CEngineControl::SetOutput(std::ostream* pStream)
 {
     CListenerUI::SetOutput(pStream);
     consoleLogger.SetStream(pStream);
+    epdTest.SetOutput(pStream);
     for (CListenerUI* p : tpFrontEnds)
         p->SetOutput(pStream);
 }
@@ -162,8 +164,13 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
     case 7:   // xboard
     case 8:   // uci
     case 9:   // tournament
-    case 12:  // epdtest
         out << "Error: the " << szCmd << " front end is not available in this build\n";
+        return Continue;
+    case 12:  // epdtest: the runner has the engine until the suite ends
+        out.flush();
+        Detach();
+        epdTest.Attach();
+        epdTest.Run(szParams);
         return Continue;
     case 10:
         Log(out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chesslib/chesslibui.h"
+#include "chesslib/epdtest.h"
 #include "chesslib/eventlog.h"
 #include "chesslib/listenerui.h"
 
@@ -38,6 +39,7 @@ public:
     CEngineCursor* pEngineCursor;
     CChessLibUI    ChessLib;
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
+    CEPDTest       epdTest;
 
 private:
     void Log(std::ostream& out);

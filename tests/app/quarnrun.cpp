@@ -41,10 +41,11 @@ std::string CTempFile::Read() const
     return s.str();
 }
 
-CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& input)
+CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& input, std::string* pErr)
 {
     CTempFile in("stdin", input);
     CTempFile out("stdout");
+    CTempFile err("stderr");
     if (input.empty())
         std::ofstream(in.Path()).flush();
 
@@ -52,6 +53,8 @@ CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& inpu
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in.Path().c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pErr)
+        posix_spawn_file_actions_addopen(&actions, 2, err.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<std::string> argStrings{QUARN_BINARY};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -77,5 +80,7 @@ CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& inpu
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = out.Read();
+    if (pErr)
+        *pErr = err.Read();
     return run;
 }

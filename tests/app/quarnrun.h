@@ -10,7 +10,8 @@ struct CQuarnRun {
     int         exitCode = -1;   // -1: did not exit normally
 };
 
-CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& input);
+// With pErr, standard error is collected there too.
+CQuarnRun RunQuarn(const std::vector<std::string>& args, const std::string& input, std::string* pErr = nullptr);
 
 // A file in a fresh temporary directory, removed with the object.
 class CTempFile {

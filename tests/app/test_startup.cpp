@@ -128,7 +128,7 @@ TEST(Startup, FrontEndsNotInThisBuild)
     CQuarnRun r = RunQuarn({}, "prompt off\nxboard\nepdtest suite.epd\n");
     EXPECT_EQ(r.out, Banner() + kszPrompt +
                          "off\nError: the xboard front end is not available in this build\n"
-                         "Error: the epdtest front end is not available in this build\n");
+                         "Error : could not open EPD file\n");
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ protected:
             return ReadOK;
         CGame scratch;
         CGame& game = pGame ? *pGame : scratch;
-        int result = ReadEPDLine(line.c_str(), game);
+        int result = ReadEPDLine(line.c_str(), game, &unreadBestMove);
         if (pRoster)
             *pRoster = game.Roster;
         if (result)
@@ -290,8 +290,10 @@ int FindMoveInSuite(const CPosition& pos, const std::string& word, CMove& mv)
 
 }  // namespace
 
-int ReadEPDLine(const char* szLine, CGame& game)
+int ReadEPDLine(const char* szLine, CGame& game, std::string* pUnreadBest)
 {
+    if (pUnreadBest)
+        pUnreadBest->clear();
     game.Reset();
     // Past the four position fields
     const char* p = szLine;
@@ -318,8 +320,11 @@ int ReadEPDLine(const char* szLine, CGame& game)
                 continue;
             for (const std::string& word : op.operands) {
                 CMove mv;
-                if (FindMoveInSuite(pos, word, mv))
+                if (FindMoveInSuite(pos, word, mv)) {
+                    if (pUnreadBest && szOp[0] == 'b' && pUnreadBest->empty())
+                        *pUnreadBest = word;
                     continue;
+                }
                 CGameNode* pNode = cursor.AddMove(mv);
                 pNode->Annotation = szOp[0] == 'a' ? 2 : 0;
             }

@@ -26,6 +26,10 @@ public:
 
     // Why the last Load failed, for messages and logs.
     const char* pszLastError = nullptr;
+    // EPD files: the first "bm" word of the last game read that is no legal
+    // move there ("" when every one was read), so that a test suite can tell
+    // a record with a broken solution from one without any.
+    std::string unreadBestMove;
 
 protected:
     enum { ReadOK = 0, ReadError = 1, ReadNoGame = 2 };
@@ -55,5 +59,6 @@ protected:
 std::unique_ptr<CGameFile> OpenPGNFile(const char* szName);
 std::unique_ptr<CGameFile> OpenEPDFile(const char* szName);
 
-// One EPD line as a game: 0, or 1 when its position cannot be read.
-int ReadEPDLine(const char* szLine, CGame& game);
+// One EPD line as a game: 0, or 1 when its position cannot be read. The
+// first "bm" word that matches no legal move goes to pUnreadBest if given.
+int ReadEPDLine(const char* szLine, CGame& game, std::string* pUnreadBest = nullptr);
