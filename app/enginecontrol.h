@@ -11,6 +11,9 @@
 #include "chesslib/chesslibui.h"
 #include "chesslib/eventlog.h"
 #include "chesslib/listenerui.h"
+#include "protocols/auto232.h"
+#include "protocols/cpip.h"
+#include "protocols/tournament.h"
 
 class CEngineCursor;
 
@@ -38,6 +41,9 @@ public:
     CEngineCursor* pEngineCursor;
     CChessLibUI    ChessLib;
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
+    CCPIPListener    CPIP;
+    CAuto232Listener Auto232;
+    CTournamentUI    Tournament;
 
 private:
     void Log(std::ostream& out);
