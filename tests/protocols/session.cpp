@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,4 +128,17 @@ std::string WithoutBanner(const std::string& text)
 {
     size_t at = text.find("(@");
     return at == std::string::npos ? text : text.substr(at);
+}
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream f(std::string(QUARN_FIXTURES) + "/protocols/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteActual(const std::string& name, const std::string& text)
+{
+    std::ofstream(name + ".actual", std::ios::binary) << text;
 }

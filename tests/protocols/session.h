@@ -38,3 +38,9 @@ private:
 
 // The output of a whole session, without the banner: from the first prompt on.
 std::string WithoutBanner(const std::string& text);
+
+// The expected transcripts under tests/fixtures/protocols.
+std::string ReadFixture(const std::string& name);
+// On a mismatch the transcript is kept beside the build's tests
+// (name + ".actual") so that a change can be read with diff.
+void WriteActual(const std::string& name, const std::string& text);
