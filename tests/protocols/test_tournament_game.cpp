@@ -64,3 +64,31 @@ TEST(TournamentGame, CompleteGameWithBoardsAndPublishedRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// At verbosity 1 each depth starts a line and every root move searched adds
+// one mark; the engine's mate in one ends the search (after a re-search of
+// the same depth with the window opened).
+TEST(TournamentGame, ProgressMarksAtVerbosityOne)
+{
+    CQuarnSession quarn;
+    quarn.Send("prompt off\nengine\nsetpos\nsetfen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\nx\nx\n"
+               "tournament\nprompt off\nverbose 1\nsetgear a");
+    std::string text = Masked(WithoutBanner(quarn.Expect("Move played: ")));
+    text += Masked(quarn.Expect("\n"));
+    text += Masked(quarn.Expect("\n"));
+    EXPECT_TRUE(std::regex_match(text, std::regex("\\(@n\\)EngineControl>off\n"
+                                                  "\\(@n\\)EngineControl\\|Tournament>off\n1\n"
+                                                  "(\n[0-9]+ HH:MM:SS,CC o+)+\n"
+                                                  "Time limit = HH:MM:SS,CC\n"
+                                                  "Current time = HH:MM:SS,CC\n"
+                                                  "Time left = HH:MM:SS,CC\n"
+                                                  "Move played: Ra8# <=============== \\(N nodes\\)\n"
+                                                  "HH:MM:SS,CC\n")))
+        << text;
+    quarn.Finish();
+    EXPECT_EQ(quarn.ExitCode(), 0);
+}
+
+}  // namespace
