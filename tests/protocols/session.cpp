@@ -142,3 +142,54 @@ void WriteActual(const std::string& name, const std::string& text)
 {
     std::ofstream(name + ".actual", std::ios::binary) << text;
 }
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Length of a time text at text[at], or 0.
+size_t TimeTextAt(const std::string& text, size_t at)
+{
+    size_t k = at;
+    while (k < text.size() && IsDigit(text[k]))
+        k++;
+    if (k - at < 2)
+        return 0;
+    const char* szRest = ":dd:dd,dd";
+    for (const char* p = szRest; *p; p++, k++) {
+        if (k >= text.size())
+            return 0;
+        if (*p == 'd' ? !IsDigit(text[k]) : text[k] != *p)
+            return 0;
+    }
+    return k - at;
+}
+
+}  // namespace
+
+std::string Masked(const std::string& text)
+{
+    std::string s;
+    for (size_t k = 0; k < text.size();) {
+        if (size_t n = (k == 0 || !IsDigit(text[k - 1])) ? TimeTextAt(text, k) : 0) {
+            s += "HH:MM:SS,CC";
+            k += n;
+            continue;
+        }
+        if (text[k] == '(' && k + 1 < text.size() && IsDigit(text[k + 1])) {
+            size_t j = k + 1;
+            while (j < text.size() && IsDigit(text[j]))
+                j++;
+            if (text.compare(j, 7, " nodes)") == 0) {
+                s += "(N nodes)";
+                k = j + 7;
+                continue;
+            }
+        }
+        s += text[k++];
+    }
+    return s;
+}

@@ -44,3 +44,7 @@ std::string ReadFixture(const std::string& name);
 // On a mismatch the transcript is kept beside the build's tests
 // (name + ".actual") so that a change can be read with diff.
 void WriteActual(const std::string& name, const std::string& text);
+
+// Times (HH:MM:SS,CC) and node counts ("(123 nodes)") depend on the machine:
+// they become "HH:MM:SS,CC" and "(N nodes)".
+std::string Masked(const std::string& text);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "frontend_fixture.h"
@@ -40,11 +39,15 @@ TEST(Auto232Session, BlankMovesNowThenNeutral)
     quarn.Send("prompt off\nengine\nbtc\nsettotal 10\nx\nx\nauto232\nprompt off\ne2e4\nBLANK");
     std::string text = WithoutBanner(quarn.Expect("Move played: \t", 30));
     text += quarn.Expect("\n", 30);
-    EXPECT_TRUE(std::regex_match(text, std::regex("\\(@n\\)EngineControl>off\n"
-                                                  "\\(@n\\)EngineControl\\|Auto232>off\n"
-                                                  "Move played:  e2-e4\n"
-                                                  "Move played: \t [a-h][1-8]-[a-h][1-8]\n")))
-        << text;
+    const std::string szHead = "(@n)EngineControl>off\n(@n)EngineControl|Auto232>off\n"
+                               "Move played:  e2-e4\nMove played: \t ";
+    ASSERT_EQ(text.size(), szHead.size() + 6) << text;
+    EXPECT_EQ(text.substr(0, szHead.size()), szHead);
+    std::string szMove = text.substr(szHead.size());
+    EXPECT_TRUE(szMove[0] >= 'a' && szMove[0] <= 'h' && szMove[1] >= '1' && szMove[1] <= '8' &&
+                szMove[2] == '-' && szMove[3] >= 'a' && szMove[3] <= 'h' && szMove[4] >= '1' &&
+                szMove[4] <= '8' && szMove[5] == '\n')
+        << szMove;
     // The prompt shows the gear: Neutral. Then memo mode: the user's move is
     // played and the engine stays at rest.
     quarn.Send("prompt on\nBD\nMZ\ng1f3\nprompt off");

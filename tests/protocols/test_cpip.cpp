@@ -129,13 +129,20 @@ TEST_F(CPIPTest, BrokenPositionsNeverReachTheEngine)
              "pos 4k3/8/8/8/8/8/8/4K3 w - - 0 0",
              "pos 4k3/8/8/8/8/8/8/R3K2P w Q - 0 1",
              "pos 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1",
-             "pos 4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1"}) {
+             "pos 4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+             "pos 4k3/8/8/8/8/8/8/4K2X w - - 0 1",      // both kings read, the rest not
+             "pos 4k3/8/8/8/8/8/8/R3K3 w Q j9 0 1"}) {
         EXPECT_EQ(Lines(std::string(sz) + "\n"), "") << sz;
         EXPECT_TRUE(engine.position.IsEqual(before)) << sz;
     }
     EXPECT_EQ(Lines("pos 4k3/8/8/8/8/8/8/4K3 b - - 3 40\n"), "");
     EXPECT_EQ(engine.position.MoveNumber, 40);
     EXPECT_EQ(engine.position.Player, 1);
+    // The fields after the side to move may be left out.
+    EXPECT_EQ(Lines("pos 4k3/8/8/8/8/8/8/R3K3 w\n"), "");
+    EXPECT_EQ(engine.position.Board[0], Rook);
+    EXPECT_EQ(engine.position.WhiteOOO, 0);
+    EXPECT_EQ(engine.position.MoveNumber, 1);
 }
 
 TEST_F(CPIPTest, EveryLineIsLoggedAndOnlyItsAnswersAreWritten)

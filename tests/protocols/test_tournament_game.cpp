@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -11,13 +10,6 @@
 #include "session.h"
 
 namespace {
-
-// Times and node counts depend on the machine; everything else is exact.
-std::string Masked(const std::string& text)
-{
-    std::string s = std::regex_replace(text, std::regex("[0-9]{2,}:[0-9]{2}:[0-9]{2},[0-9]{2}"), "HH:MM:SS,CC");
-    return std::regex_replace(s, std::regex("\\([0-9]+ nodes\\)"), "(N nodes)");
-}
 
 // A whole game against the engine. Every move of the engine is forced, so
 // the game is the same whatever the search thinks: 1. Rb6 Kh7 2. Rc6 Kh8
@@ -78,15 +70,30 @@ TEST(TournamentGame, ProgressMarksAtVerbosityOne)
     std::string text = Masked(WithoutBanner(quarn.Expect("Move played: ")));
     text += Masked(quarn.Expect("\n"));
     text += Masked(quarn.Expect("\n"));
-    EXPECT_TRUE(std::regex_match(text, std::regex("\\(@n\\)EngineControl>off\n"
-                                                  "\\(@n\\)EngineControl\\|Tournament>off\n1\n"
-                                                  "(\n[0-9]+ HH:MM:SS,CC o+)+\n"
-                                                  "Time limit = HH:MM:SS,CC\n"
-                                                  "Current time = HH:MM:SS,CC\n"
-                                                  "Time left = HH:MM:SS,CC\n"
-                                                  "Move played: Ra8# <=============== \\(N nodes\\)\n"
-                                                  "HH:MM:SS,CC\n")))
-        << text;
+    const std::string szHead = "(@n)EngineControl>off\n(@n)EngineControl|Tournament>off\n1\n";
+    const std::string szTail =
+        "\nTime limit = HH:MM:SS,CC\nCurrent time = HH:MM:SS,CC\nTime left = HH:MM:SS,CC\n"
+        "Move played: Ra8# <=============== (N nodes)\nHH:MM:SS,CC\n";
+    ASSERT_GT(text.size(), szHead.size() + szTail.size()) << text;
+    EXPECT_EQ(text.substr(0, szHead.size()), szHead) << text;
+    EXPECT_EQ(text.substr(text.size() - szTail.size()), szTail) << text;
+    // Between them, lines of a depth (never decreasing), the time and at
+    // least one mark.
+    std::istringstream lines(text.substr(szHead.size() + 1, text.size() - szHead.size() - szTail.size() - 1));
+    std::string line;
+    int nLines = 0;
+    for (int previous = 1; std::getline(lines, line); nLines++) {
+        size_t blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos) << line;
+        ASSERT_EQ(line.find_first_not_of("0123456789"), blank) << line;
+        int depth = std::stoi(line.substr(0, blank));
+        EXPECT_GE(depth, previous) << line;
+        previous = depth;
+        EXPECT_EQ(line.compare(blank, 13, " HH:MM:SS,CC "), 0) << line;
+        EXPECT_GT(line.size(), blank + 13) << line;
+        EXPECT_EQ(line.find_first_not_of('o', blank + 13), std::string::npos) << line;
+    }
+    EXPECT_GE(nLines, 1);
     quarn.Finish();
     EXPECT_EQ(quarn.ExitCode(), 0);
 }

@@ -161,7 +161,14 @@ void CCPIPListener::Pos(const char* szParams)
     // not reach the engine half read.
     CPosition pos;
     pos.Reset();
-    if (pos.SetFEN(szParams, 0) != 0 || !pos.IsLegal())
+    if (pos.SetFEN(szParams, 0) != 0) {
+        // Controllers may stop after the side to move: no castling, no en
+        // passant.
+        std::string szPadded = std::string(szParams) + " - -";
+        if (pos.SetFEN(szPadded.c_str(), 0) != 0)
+            return;
+    }
+    if (!pos.IsLegal())
         return;
     fPredictedPending = 0;
     pEngine->SetPosition(pos);
