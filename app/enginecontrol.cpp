@@ -28,9 +28,15 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
       pEngineCursor(pCursor),
       ChessLib(this, Permanent),
       epdTest(pEngineControlled, this),
+      CPIP(pCursor, this, Permanent),
+      Auto232(pCursor, this, Permanent),
+      Tournament(pCursor, this, Permanent),
       consoleLogger(pEngineControlled, &std::cout)
 {
     RootInterruptFlag();
+    AddFrontEnd(&CPIP);
+    AddFrontEnd(&Auto232);
+    AddFrontEnd(&Tournament);
 }
 
 CEngineControl::~CEngineControl()
@@ -159,11 +165,17 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
         ui.Run(in, out);
         return Continue;
     }
-    case 5:   // cpip
-    case 6:   // auto232
+    case 5:  // cpip
+        HandOver(CPIP, ForPerson);
+        return Continue;
+    case 6:  // auto232
+        HandOver(Auto232, ForPerson);
+        return Continue;
+    case 9:  // tournament
+        HandOver(Tournament, ForPerson);
+        return Continue;
     case 7:   // xboard
     case 8:   // uci
-    case 9:   // tournament
         out << "Error: the " << szCmd << " front end is not available in this build\n";
         return Continue;
     case 12:  // epdtest: the runner has the engine until the suite ends

@@ -12,6 +12,9 @@
 #include "chesslib/epdtest.h"
 #include "chesslib/eventlog.h"
 #include "chesslib/listenerui.h"
+#include "protocols/auto232.h"
+#include "protocols/cpip.h"
+#include "protocols/tournament.h"
 
 class CEngineCursor;
 
@@ -40,6 +43,9 @@ public:
     CChessLibUI    ChessLib;
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
     CEPDTest       epdTest;
+    CCPIPListener    CPIP;
+    CAuto232Listener Auto232;
+    CTournamentUI    Tournament;
 
 private:
     void Log(std::ostream& out);
