@@ -236,7 +236,7 @@ int ParseMaterial(const std::string& sText, CMaterial& mat)
     mat.nMen = 2;
     for (int side = 0; side < 2; side++)
         for (char c : side == 0 ? w : bl) {
-            mat.type[mat.nMen] = tTypeOfLetter[LetterOrder(c)];
+            mat.type[mat.nMen] = tTypeOfLetter[std::max(0, LetterOrder(c))];
             mat.colour[mat.nMen] = static_cast<uint8_t>(side);
             if (c == 'P') mat.fPawns = 1;
             mat.nMen++;
