@@ -62,12 +62,15 @@ int Transform(int t, int sq)
 }
 
 struct CSymmetry {
+    uint8_t tSquare[8][64];  // each symmetry applied to each square
     int8_t  tTransform[64];
     int8_t  tTriangle[64];   // triangle number of a square, -1 outside
     uint8_t tTriangleSq[10];
     CSymmetry()
     {
         int k = 0;
+        for (int t = 0; t < 8; t++)
+            for (int sq = 0; sq < 64; sq++) tSquare[t][sq] = static_cast<uint8_t>(Transform(t, sq));
         for (int sq = 0; sq < 64; sq++) {
             const int f = File(sq), r = Rank(sq);
             tTriangle[sq] = -1;
@@ -274,11 +277,12 @@ uint32_t Index(const CMaterial& mat, const CBoard& b)
 {
     const CSymmetry& sym = Symmetry();
     const int t = mat.fPawns ? (File(b.sq[0]) >= 4 ? 1 : 0) : sym.tTransform[b.sq[0]];
-    const int wk = Transform(t, b.sq[0]);
+    const uint8_t* tSq = sym.tSquare[t];
+    const int wk = tSq[b.sq[0]];
     uint32_t idx = mat.fPawns ? static_cast<uint32_t>(Rank(wk) * 4 + File(wk))
                               : static_cast<uint32_t>(sym.tTriangle[wk]);
     for (int i = 1; i < b.n; i++) {
-        int sq = Transform(t, b.sq[i]);
+        int sq = tSq[b.sq[i]];
         if (i == b.epMan) sq = b.colour[i] == 0 ? File(sq) : 56 + File(sq);
         idx = idx * 64 + static_cast<uint32_t>(sq);
     }
