@@ -46,6 +46,7 @@ struct CState {
     size_t nSlots = 0;
     std::vector<uint64_t> tTags;               // table number + 1 and block of each slot
     std::vector<unsigned char> scratch, packed;
+    uint64_t scratchTag = 0;                   // block the scratch buffer holds
 };
 
 CState& State()
@@ -75,6 +76,7 @@ void ForgetCache()
 {
     CState& s = State();
     std::fill(s.tTags.begin(), s.tTags.end(), 0);
+    s.scratchTag = 0;
 }
 
 // Lends a cache buffer to the probing code; buffers too small to be of any
@@ -195,9 +197,17 @@ uint8_t ReadValue(CTable& t, size_t tableNumber, uint32_t idx)
         s.tTags[slot] = tag;
         return pBlock[offset];
     }
-    pBlock = s.scratch.data();
-    if (LoadBlock(t, block, pBlock)) goto failed;
-    return pBlock[offset];
+    {
+        // Without a cache the last block read is still worth keeping: a
+        // probe's neighbours often fall in it.
+        const uint64_t tag = (static_cast<uint64_t>(tableNumber + 1) << 32) | block;
+        pBlock = s.scratch.data();
+        if (s.scratchTag == tag) return pBlock[offset];
+        s.scratchTag = 0;
+        if (LoadBlock(t, block, pBlock)) goto failed;
+        s.scratchTag = tag;
+        return pBlock[offset];
+    }
 failed:
     if (!t.fReported) {
         std::printf("*** %s corrupted\n", t.sPath.c_str());

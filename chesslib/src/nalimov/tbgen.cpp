@@ -152,7 +152,7 @@ CGenerator::CTable* CGenerator::Table(const std::string& sName)
     if (it != tables.end()) return it->second.get();
     auto pTable = std::make_unique<CTable>();
     if (ParseMaterial(sName, pTable->mat)) {
-        log << "Error: " << sName << " is not a material of 3 to " << MaxMen << " men\n";
+        log << "Error: " << sName << " is not a table of 3 to " << MaxMen << " men, stronger side first\n";
         return nullptr;
     }
     CTable& t = *pTable;
