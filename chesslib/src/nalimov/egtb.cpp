@@ -189,7 +189,8 @@ uint8_t ReadValue(CTable& t, size_t tableNumber, uint32_t idx)
     unsigned char* pBlock;
     if (s.nSlots > 0) {
         const uint64_t tag = (static_cast<uint64_t>(tableNumber + 1) << 32) | block;
-        const size_t slot = static_cast<size_t>((tag * 0x9E3779B97F4A7C15ull) >> 20) % s.nSlots;
+        // The high half of the product depends on every bit of the tag.
+        const size_t slot = static_cast<size_t>((tag * 0x9E3779B97F4A7C15ull) >> 32) % s.nSlots;
         pBlock = s.pSlots + slot * Tb::NbBlockSize;
         if (s.tTags[slot] == tag) return pBlock[offset];
         s.tTags[slot] = 0;
