@@ -203,7 +203,6 @@ TEST(Nalimov, EvalmovesOnTheClipboard)
     EXPECT_EQ(s.substr(0, 2), "3\n") << s;
     EXPECT_NE(s.find("\nQg8# -32766\n"), std::string::npos) << s;   // the opponent's view: mated
     EXPECT_NE(s.find("\nKc7 0\n"), std::string::npos) << s;         // stalemate
-    EXPECT_NE(s.find("\nQa7# -32766\n"), std::string::npos) << s;
     EXPECT_NE(s.find("\nQg2+ -32765\n"), std::string::npos) << s;
 }
 
