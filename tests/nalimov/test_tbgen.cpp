@@ -117,8 +117,9 @@ TEST(TbGen, AllFourMenTables)
     for (int n = 3; n <= 4; n++)
         Tb::AllMaterials(n, [](const std::string& s, void* p) { static_cast<std::vector<std::string>*>(p)->push_back(s); }, &names);
     for (const std::string& s : names) ASSERT_EQ(gen.Generate(s), 0) << log.str();
+    // Two knights mate only a king already caught: a mate in one at most.
     const struct { const char* sz; int longest; } tKnown[] = {
-        {"KQK", 10}, {"KRK", 16}, {"KBNK", 33}, {"KQKR", 35}, {"KNNK", 0}, {"KBK", 0}};
+        {"KQK", 10}, {"KRK", 16}, {"KBNK", 33}, {"KQKR", 35}, {"KNNK", 1}, {"KBK", 0}};
     for (const auto& k : tKnown) EXPECT_EQ(gen.Stats(k.sz)->longest, k.longest) << k.sz;
     ASSERT_EQ(Nalimov::Initialise(sFolder.c_str()), 4);
     const CTBList own = OwnList(sFolder, names);
