@@ -281,6 +281,9 @@ void SetCache(long lSize)
     s.pCache.reset();
     s.lCacheSize = 0;
     if (lSize <= 0) return;
+    // More than the machine has could only be promised, never used.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 && lSize / pageSize >= pages) return;
     s.pCache.reset(new (std::nothrow) unsigned char[static_cast<size_t>(lSize)]);
     if (!s.pCache) return;
     if (AcceptCache(s.pCache.get(), lSize) != 0) {
