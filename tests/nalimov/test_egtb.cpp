@@ -103,7 +103,7 @@ TEST(Nalimov, InitPathLists)
     // Hundreds of folders, most of them missing, blanks around the names.
     std::string s;
     for (int i = 0; i < 300; i++) s += "/nonexistent/tables" + std::to_string(i) + (i % 2 ? "," : ";");
-    s += " " + ThreeMenFolder() + " ;/tmp";
+    s += " " + ThreeMenFolder() + " ;";
     EXPECT_EQ(Init(s, n), "");
     EXPECT_EQ(n, 3);
     EXPECT_EQ(Nalimov::MaxPieces(), 3);
