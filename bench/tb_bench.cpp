@@ -1,7 +1,7 @@
 // Probe speed and file sizes of a tablebase folder:
-//     tb_bench <folder> [probes]
+//     tb_bench <folder> [probes [cache bytes]]
 // Probes random positions of every 3- and 4-man table found, without a
-// cache and with a 32 MB one, and sums the sizes of each file kind.
+// cache and with one (32 MB unless given), and sums the sizes of each file kind.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,10 +25,11 @@ void Collect(const std::string& s, void* p)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::printf("Usage: tb_bench <folder> [probes]\n");
+        std::printf("Usage: tb_bench <folder> [probes [cache bytes]]\n");
         return 2;
     }
     const long nProbes = argc > 2 ? std::atol(argv[2]) : 200000;
+    const long cacheSize = argc > 3 ? std::atol(argv[3]) : 32L << 20;
     if (Nalimov::Initialise(argv[1]) == 0) {
         std::printf("No tablebases found.\n");
         return 1;
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
         Tb::ToPosition(b, pos);
         positions.push_back(pos);
     }
-    for (long cache : {0L, 32L << 20}) {
+    for (long cache : {0L, cacheSize}) {
         Nalimov::SetCache(cache);
         long answered = 0;
         for (int pass = 0; pass < 2; pass++) {

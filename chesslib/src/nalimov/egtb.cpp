@@ -45,6 +45,8 @@ struct CState {
     unsigned char* pSlots = nullptr;           // the lent cache, in blocks
     size_t nSlots = 0;
     std::vector<uint64_t> tTags;               // table number + 1 and block of each slot
+    std::vector<uint64_t> tStamps;             // when each slot was last used
+    uint64_t stamp = 0;
     std::vector<unsigned char> scratch, packed;
     uint64_t scratchTag = 0;                   // block the scratch buffer holds
 };
@@ -58,7 +60,8 @@ CState& State()
 long ProbingMemory()
 {
     const CState& s = State();
-    long l = static_cast<long>(s.tTags.capacity() * sizeof(uint64_t) + s.scratch.capacity() + s.packed.capacity());
+    long l = static_cast<long>((s.tTags.capacity() + s.tStamps.capacity()) * sizeof(uint64_t) + s.scratch.capacity() +
+                               s.packed.capacity());
     for (const auto& p : s.tables) l += static_cast<long>(sizeof(CTable) + p->tOffsets.capacity() * 4);
     return l;
 }
@@ -88,12 +91,15 @@ int AcceptCache(unsigned char* p, long lSize)
     s.nSlots = 0;
     s.tTags.clear();
     s.tTags.shrink_to_fit();
+    s.tStamps.clear();
+    s.tStamps.shrink_to_fit();
     if (!p) return 0;
     if (lSize < 32) return 1;
     s.pSlots = p;
     s.nSlots = static_cast<size_t>(lSize) / Tb::NbBlockSize;
     try {
         s.tTags.assign(s.nSlots, 0);
+        s.tStamps.assign(s.nSlots, 0);
     } catch (const std::bad_alloc&) {
         s.pSlots = nullptr;
         s.nSlots = 0;
@@ -188,14 +194,23 @@ uint8_t ReadValue(CTable& t, size_t tableNumber, uint32_t idx)
     const uint32_t offset = idx % Tb::NbBlockSize;
     unsigned char* pBlock;
     if (s.nSlots > 0) {
+        // Two places a block may live in; a miss evicts the one used less
+        // recently, which keeps collisions from thrashing a busy table.
         const uint64_t tag = (static_cast<uint64_t>(tableNumber + 1) << 32) | block;
-        // The high half of the product depends on every bit of the tag.
-        const size_t slot = static_cast<size_t>((tag * 0x9E3779B97F4A7C15ull) >> 32) % s.nSlots;
+        const uint64_t h = tag * 0x9E3779B97F4A7C15ull;
+        const size_t slot1 = static_cast<size_t>(h >> 32) % s.nSlots;
+        const size_t slot2 = static_cast<size_t>(h >> 13) % s.nSlots;
+        for (size_t slot : {slot1, slot2})
+            if (s.tTags[slot] == tag) {
+                s.tStamps[slot] = ++s.stamp;
+                return s.pSlots[slot * Tb::NbBlockSize + offset];
+            }
+        const size_t slot = s.tStamps[slot1] <= s.tStamps[slot2] ? slot1 : slot2;
         pBlock = s.pSlots + slot * Tb::NbBlockSize;
-        if (s.tTags[slot] == tag) return pBlock[offset];
         s.tTags[slot] = 0;
         if (LoadBlock(t, block, pBlock)) goto failed;
         s.tTags[slot] = tag;
+        s.tStamps[slot] = ++s.stamp;
         return pBlock[offset];
     }
     {
