@@ -7,6 +7,7 @@
 #include "chesslib/enginecursor.h"
 #include "search/quarneng.h"
 #include "search/quarnui.h"
+#include "nalimov/egtb.h"
 #include "search/version.h"
 #include "util/clock.h"
 
@@ -18,8 +19,6 @@ const char kszBanner[] =
     "MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General\n"
     "Public License (GPL-3.0-or-later) for details.\n"
     "The Auto232 autoplayer convention is credited to its respective authors.\n"
-    "\n"
-    "The Nalimov tablebase format and compression are credited to their respective authors.\n"
     "\n";
 
 int QuarnMain(int argc, char** argv)
@@ -34,7 +33,7 @@ int QuarnMain(int argc, char** argv)
     pRoot->Attach();
 
     if (!pRoot->RunScript(argc, argv)) {
-        std::cout << "version " << kszVersion << ".\n" << kszBanner;
+        std::cout << "version " << kszVersion << ".\n" << kszBanner << Nalimov::CreditText() << "\n\n";
         std::cout.flush();
     }
     if (pEngine->GetGear() != Neutral) {

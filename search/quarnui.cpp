@@ -18,6 +18,7 @@
 #include "chesslib/notation.h"
 #include "chesslib/position.h"
 #include "chesslib/simpbook.h"
+#include "chesslib/tbaseui.h"
 #include "lowlevel/board.h"
 #include "lowlevel/chlibcnv.h"
 #include "lowlevel/hashtable.h"
@@ -347,9 +348,11 @@ int CQuarnUI::Command(const char* szCmd, const char* szParams, std::istream& in,
         if (!Busy(out))
             Size(szParams, out);
         break;
-    case 3:  // tblist
-        out << "Tablebases are not available in this build\n";
+    case 3: {  // tblist
+        CTBListUI ui(this, Modal, &engine.tbList);
+        ui.Run(in, out);
         break;
+    }
     case 4:  // tbdepth
         IntParameter(szParams, engine.tbdepth, 0, out);
         break;

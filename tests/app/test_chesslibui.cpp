@@ -38,11 +38,9 @@ TEST(ChessLibUI, ClipboardsAndFiles)
     EXPECT_EQ(Transcript(ui, "pgnfile /nonexistent/games.pgn\nepdfile /nonexistent/suite.epd\n"),
               "Error: impossible to open /nonexistent/games.pgn.\n"
               "Error: impossible to open /nonexistent/suite.epd.\n");
-    EXPECT_EQ(Transcript(ui, "tb kqk.tbw\ntblist\ntbbd\nnalimov\n"),
-              "Error: tablebases are not available in this build\n"
-              "Error: tablebases are not available in this build\n"
-              "Error: tablebases are not available in this build\n"
-              "Error: tablebases are not available in this build\n");
+    EXPECT_EQ(Transcript(ui, "tb /nonexistent/kqk.tbw\nisgood\nx\ntblist\nlist\nx\ntbbd\nsignature\nx\n"
+                             "nalimov\nnum\nx\n"),
+              "Error opening tablebase file: /nonexistent/kqk.tbw\n0\nKQRRBBNNPPPPPPPPKQRRBBNNPPPPPPPP\n0\n");
 }
 
 TEST(ChessLibUI, HelpText)

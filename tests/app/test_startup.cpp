@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "nalimov/egtb.h"
 #include "quarnrun.h"
 #include "search/version.h"
 
@@ -12,7 +13,7 @@ const std::string kszPrompt = "(@n)EngineControl>";
 
 std::string Banner()
 {
-    return std::string("version ") + kszVersion + ".\n" + kszBanner;
+    return std::string("version ") + kszVersion + ".\n" + kszBanner + Nalimov::CreditText() + "\n\n";
 }
 
 TEST(Startup, BannerAndPromptThenXEndsWithCodeZero)

@@ -91,7 +91,7 @@ TEST_F(QuarnUITest, EngineParameters)
         {"name", "Quarn 0052\n"},
         {"name  Quarn test build  ", "Quarn test build\n"},
         {"name", "Quarn test build\n"},
-        {"tblist", "Tablebases are not available in this build\n"},
+        {"tblist", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cmd);

@@ -13,6 +13,8 @@
 #include "chesslib/tcontrol.h"
 #include "chesslib/strui.h"
 #include "chesslib/tcontrolui.h"
+#include "chesslib/tbaseui.h"
+#include "nalimov/egtbui.h"
 
 namespace {
 
@@ -30,11 +32,6 @@ void RunGameFile(CConsoleUI* pParent, std::unique_ptr<CGameFile> pFile, const ch
     }
     CGameFileUI ui(pParent, CConsoleUI::Modal, pFile.get());
     ui.Run(in, out);
-}
-
-void NoTablebases(std::ostream& out)
-{
-    out << "Error: tablebases are not available in this build\n";
 }
 
 }  // namespace
@@ -113,12 +110,32 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
     case 12:  // epdfile
         RunGameFile(this, OpenEPDFile(szParams), szParams, in, out);
         return Continue;
-    case 7:   // tbbd
-    case 13:  // tb
-    case 14:  // tblist
-    case 15:  // nalimov
-        NoTablebases(out);
+    case 7: {  // tbbd
+        CTBBoardDataUI ui(this, Modal, PositionClipboard());
+        ui.Run(in, out);
         return Continue;
+    }
+    case 13: {  // tb
+        if (!*szParams) {
+            out << "Error: tb needs a file name\n";
+            return Continue;
+        }
+        CTBFile file(szParams, out);
+        CTableBaseUI ui(this, Modal, &file);
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 14: {  // tblist
+        CTBList list;
+        CTBListUI ui(this, Modal, &list);
+        ui.Run(in, out);
+        return Continue;
+    }
+    case 15: {  // nalimov
+        CNalimovUI ui(this, Modal);
+        ui.Run(in, out);
+        return Continue;
+    }
     default:
         return CConsoleUI::Command(szCmd, szParams, in, out);
     }
