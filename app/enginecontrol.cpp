@@ -27,9 +27,11 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
     : CListenerUI(pEngineControlled, nullptr, Modal),
       pEngineCursor(pCursor),
       ChessLib(this, Permanent),
+      xboard(pCursor, this, Permanent),
       consoleLogger(pEngineControlled, &std::cout)
 {
     RootInterruptFlag();
+    AddFrontEnd(&xboard);
 }
 
 CEngineControl::~CEngineControl()
@@ -157,9 +159,15 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
         ui.Run(in, out);
         return Continue;
     }
+    case 7:  // xboard
+        // The prompt ends without a newline: the board's first reply must
+        // not share its line.
+        if (fPrompt)
+            out << "\n";
+        HandOver(xboard, ForProgram);
+        return Continue;
     case 5:   // cpip
     case 6:   // auto232
-    case 7:   // xboard
     case 8:   // uci
     case 9:   // tournament
     case 12:  // epdtest

@@ -120,10 +120,9 @@ TEST(Startup, GearLetterInThePrompt)
 
 TEST(Startup, FrontEndsNotInThisBuild)
 {
-    CQuarnRun r = RunQuarn({}, "prompt off\nxboard\nepdtest suite.epd\n");
+    CQuarnRun r = RunQuarn({}, "prompt off\nepdtest suite.epd\n");
     EXPECT_EQ(r.out, Banner() + kszPrompt +
-                         "off\nError: the xboard front end is not available in this build\n"
-                         "Error: the epdtest front end is not available in this build\n");
+                         "off\nError: the epdtest front end is not available in this build\n");
 }
 
 }  // namespace
