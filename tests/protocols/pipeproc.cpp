@@ -117,13 +117,19 @@ bool CPipeProcess::ReadSome(int msTimeout)
 
 bool CPipeProcess::WaitFor(const std::string& text, int msTimeout)
 {
+    return WaitForAny({text}, msTimeout) == 0;
+}
+
+int CPipeProcess::WaitForAny(const std::vector<std::string>& texts, int msTimeout)
+{
     long long end = NowMs() + msTimeout;
     for (;;) {
-        if (sOut.find(text, taken) != std::string::npos)
-            return true;
+        for (size_t k = 0; k < texts.size(); k++)
+            if (sOut.find(texts[k], taken) != std::string::npos)
+                return static_cast<int>(k);
         long long left = end - NowMs();
         if (left <= 0 || fdOut < 0)
-            return false;
+            return -1;
         ReadSome(static_cast<int>(left));
     }
 }

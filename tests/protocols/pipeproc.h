@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 class CPipeProcess {
 public:
@@ -25,6 +26,8 @@ public:
     // Reads until the output (from the last Take) holds the text, or the
     // wait (in milliseconds) runs out; true when found.
     bool WaitFor(const std::string& text, int msTimeout = 20000);
+    // The same for several texts: the index of the first one found, or -1.
+    int  WaitForAny(const std::vector<std::string>& texts, int msTimeout = 20000);
     // Reads until the program stays silent for msQuiet or msTimeout passes.
     void Drain(int msQuiet = 300, int msTimeout = 5000);
     // Waits for the program to end: its exit code, or -1 when it had to be

@@ -596,7 +596,9 @@ void CXboardListener::OnNormal()
         return;
     interruptFlag.Clear();
     if (gear == Active) {
-        if (fInterrupt)
+        // The line waits for the move; but once the board has gone there
+        // is no line to wait for, and the search may have far to go.
+        if (fInterrupt || (fPending && pIn->peek() == std::char_traits<char>::eof()))
             pEngine->ForceMove();
         return;
     }
