@@ -1,6 +1,7 @@
 // The xboard front end on a small engine that never thinks: command lines
 // through string streams, and the engine's events called directly.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "chesslib/test_engine_fake.h"
 #include "protocols/xboard.h"
 #include "util/clock.h"
+#include "util/userflag.h"
 
 namespace {
 
@@ -64,6 +66,36 @@ protected:
     CEngineCursor    cursor;
     CXboardListener  xb;
     std::ostringstream events;
+};
+
+// Standard input becomes a pipe the test writes to, so that the listener's
+// test for pending input answers as the test wants; restored afterwards.
+class CFakeStdin {
+public:
+    CFakeStdin()
+    {
+        saved = dup(0);
+        if (pipe(fds) == 0)
+            dup2(fds[0], 0);
+    }
+    ~CFakeStdin()
+    {
+        dup2(saved, 0);
+        close(saved);
+        close(fds[0]);
+        if (fds[1] >= 0)
+            close(fds[1]);
+    }
+    void MakePending() { (void)!write(fds[1], "x", 1); }
+    void End()
+    {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+
+private:
+    int saved = -1;
+    int fds[2] = {-1, -1};
 };
 
 const char kszStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -510,6 +542,48 @@ TEST_F(XboardListener, AnalyzeStartsAnInfiniteSearchAtTheNextNormalEvent)
     Lines("exit\n");
     EXPECT_EQ(engine.gear, Neutral);
     EXPECT_EQ(xb.fAnalyze, 0);
+}
+
+TEST_F(XboardListener, NormalEventReadsOnlyWhenALineWaits)
+{
+    CFakeStdin stdinPipe;
+    std::istringstream in("ping 1\notim 500\ne7e5\nping 2\n");
+    xb.SetInput(&in);
+    Lines("new\nforce\ne2e4\nwhite\n");
+    engine.SetGear(Ponder);
+
+    // An interrupt signal without a line: nothing is read, the search goes on.
+    RaiseAllUserFlags();
+    xb.OnNormal();
+    EXPECT_FALSE(xb.interruptFlag.IsSet());
+    EXPECT_EQ(events.str(), "");
+    EXPECT_EQ(engine.gear, Ponder);
+
+    // A line while pondering: lines are answered until the opponent's move
+    // gives the engine the move.
+    stdinPipe.MakePending();
+    xb.OnNormal();
+    EXPECT_EQ(events.str(), "pong 1\n1. e7e5\n");
+    EXPECT_EQ(engine.gear, Active);
+
+    // Thinking: the line waits for the move, unless interrupt is on.
+    xb.OnNormal();
+    EXPECT_EQ(engine.nForced, 0);
+    xb.fInterrupt = 1;
+    xb.OnNormal();
+    EXPECT_EQ(engine.nForced, 1);
+    xb.fInterrupt = 0;
+    RaiseAllUserFlags();
+    xb.OnNormal();
+    EXPECT_EQ(engine.nForced, 1);
+    EXPECT_EQ(events.str(), "pong 1\n1. e7e5\n");
+
+    // The board has gone: no line will come, so the engine moves now.
+    std::istringstream ended("");
+    xb.SetInput(&ended);
+    stdinPipe.End();
+    xb.OnNormal();
+    EXPECT_EQ(engine.nForced, 2);
 }
 
 }  // namespace
