@@ -15,6 +15,7 @@
 #            QUARN       the program (default build/quarn; it is copied first, so
 #                        rebuilding during the run changes nothing)
 #            OUT         where the runs, logs and games go (default /tmp/xboard-check-DATE)
+#            TIMEOUT     seconds allowed for each run (default: match.sh's, from the games)
 # Installs nothing: it says what is missing. Exit status 0 only when every
 # count is 0.
 set -uo pipefail
@@ -22,11 +23,12 @@ set -uo pipefail
 # Counts over every run under $1. In the debug log, "<first :" lines come from
 # Quarn (always the first engine); the games' closing comments say why each ended.
 count() {
-  local root=$1 illegal=0 forfeits=0 errors=0 games=0 dir n i f e
+  local root=$1 illegal=0 forfeits=0 errors=0 unfinished=0 games=0 dir n i f e u
   local engine_errors='^[0-9]+ <first : (Illegal move|Error|Unknown command)|[Ff]ailed to start|[Ee]ngine (crashed|died)|exited unexpectedly'
   local endings='\{[^}]*(illegal|on time|time forfeit|flag)[^}]*\}'
   for dir in "$root"/*/; do
-    [ -f "$dir/games.pgn" ] || continue
+    [ -f "$dir/games.pgn" ] || [ -f "$dir/requested" ] || continue
+    [ -f "$dir/games.pgn" ] || : > "$dir/games.pgn"    # a run that finished no game
     n=$(grep -c '^\[Event ' "$dir/games.pgn")
     i=$(grep -ciE '\{[^}]*illegal[^}]*\}' "$dir/games.pgn")
     f=$(grep -ciE '\{[^}]*(on time|time forfeit|flag)[^}]*\}' "$dir/games.pgn")
@@ -37,11 +39,17 @@ count() {
     fi
     grep -hiE "$endings" "$dir/games.pgn" | head -5 | sed "s|^|   $(basename "$dir"): |"
     echo "   $(basename "$dir"): $n games; $(grep -h '^Score of' "$dir/../$(basename "$dir").txt" 2>/dev/null)"
+    # A game that never ended: the match ran out of time waiting for a move.
+    u=$(grep -c '^\[Result "\*"\]' "$dir/games.pgn")
+    if [ -f "$dir/requested" ] && [ "$(cat "$dir/requested")" -gt "$n" ]; then
+      u=$((u + $(cat "$dir/requested") - n))
+    fi
     games=$((games + n)) illegal=$((illegal + i)) forfeits=$((forfeits + f)) errors=$((errors + e))
+    unfinished=$((unfinished + u))
   done
-  echo "== $games games: illegal moves $illegal, time forfeits $forfeits, protocol errors $errors"
+  echo "== $games games: illegal moves $illegal, time forfeits $forfeits, protocol errors $errors, unfinished games $unfinished"
   echo "   runs, games and debug logs in $root"
-  [ $((illegal + forfeits + errors)) -eq 0 ]
+  [ $((illegal + forfeits + errors + unfinished)) -eq 0 ]
 }
 
 if [ "${1:-}" = --count ]; then
@@ -83,6 +91,8 @@ run() {
   shift 3
   [ "$games" -gt 0 ] || return 0
   echo "== $name: $games games, $tc $*"
+  mkdir -p "$OUT/$name"
+  echo "$games" > "$OUT/$name/requested"
   OUT="$OUT/$name" DEBUG=1 OPENINGS=$openings \
     "$tools/match.sh" "xboard:$OUT/quarn" "$OPPONENT" "$games" "$tc" "$@" | tee "$OUT/$name.txt" | sed 's/^/   /'
 }
