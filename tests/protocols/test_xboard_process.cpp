@@ -341,7 +341,8 @@ TEST(XboardProcess, FullGameInForceModeThroughGo)
     p.Send("new\nforce\nsd 2\n");
     CPosition pos;
     pos.Reset();
-    for (int ply = 0; ply < 160 && !GameOver(pos); ply++) {
+    int ply = 0;
+    for (; ply < 160 && !GameOver(pos); ply++) {
         p.Send("go\n");
         int found = p.WaitForAny({"move ", "Draw\n"});
         ASSERT_GE(found, 0) << "ply " << ply;
@@ -351,6 +352,7 @@ TEST(XboardProcess, FullGameInForceModeThroughGo)
             break;   // drawn by repetition: it claims instead of moving
         ASSERT_TRUE(PlayLegal(pos, MoveOf("\n" + s))) << "ply " << ply << "\n" << s;
     }
+    EXPECT_GE(ply, 20);   // a game, not a few moves
     p.Send("quit\n");
     EXPECT_EQ(p.WaitExit(), 0);
 }
@@ -372,7 +374,8 @@ TEST(XboardProcess, FullGameInPlayingModeAgainstItself)
     CPosition pos;
     pos.Reset();
     CPipeProcess* tPlayers[2] = {&white, &black};
-    for (int ply = 0; ply < 160 && !GameOver(pos); ply++) {
+    int ply = 0;
+    for (; ply < 160 && !GameOver(pos); ply++) {
         CPipeProcess& mover = *tPlayers[ply & 1];
         CPipeProcess& other = *tPlayers[(ply & 1) ^ 1];
         int found = mover.WaitForAny({"move ", "Draw\n"});
@@ -389,6 +392,7 @@ TEST(XboardProcess, FullGameInPlayingModeAgainstItself)
         other.Send(mv + "\n");
         ASSERT_TRUE(other.WaitFor(std::to_string(number) + ". " + mv + "\n")) << "ply " << ply;
     }
+    EXPECT_GE(ply, 20);   // a game, not a few moves
     white.Send("quit\n");
     black.Send("quit\n");
     EXPECT_EQ(white.WaitExit(), 0);
