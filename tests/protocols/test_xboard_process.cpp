@@ -93,6 +93,7 @@ TEST(XboardProcess, ProtocolOneGetsNoFeaturesAndPLeavesToTheRoot)
     p.Send("xboard\nprotover 1\nping\np\necho back\n");
     ASSERT_TRUE(p.WaitFor("back\n"));
     std::string s = p.Take();
+    s = s.substr(0, s.find("back\n") + 5);   // the root's next prompt may follow
     EXPECT_EQ(s.substr(s.find("(@n)EngineControl>")), "(@n)EngineControl>\npong \n(@n)EngineControl>back\n");
     p.CloseInput();
     EXPECT_EQ(p.WaitExit(), 0);
