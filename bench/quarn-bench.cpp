@@ -8,16 +8,25 @@
 // moves of the last ply without making them (from the pins and checks of the
 // position; only en-passant captures and evasions are made), as fast perft
 // programs usually do.
+//
+// search: a fixed-depth search of each bench position (the public bench set
+// and a few of our own), with the hash table cleared before each; the total
+// node count is the search's signature, the same on every run and machine
+// while the search and the evaluation do not change.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "chesslib/position.h"
 #include "eval/eval.h"
 #include "lowlevel/board.h"
 #include "lowlevel/chlibcnv.h"
 #include "lowlevel/movegen.h"
+#include "search/quarneng.h"
+#include "util/clock.h"
 
 namespace {
 
@@ -119,6 +128,87 @@ int RunEval()
 }
 // ---- end of eval ------------------------------------------------------------
 
+// ---- search: fixed-depth searches ------------------------------------------
+constexpr int SearchDepth = 9;
+
+const char* const tszOwnPositions[] = {
+    "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 0 9",
+    "2r3k1/1q3ppp/p3p3/1p1nP3/3P4/P2B1Q2/1P3PPP/2R3K1 w - - 0 25",
+    "8/5pk1/6p1/1p1R4/1P3PP1/r7/6K1/8 b - - 0 45",
+    "k7/8/8/8/3K4/8/8/7R w - - 0 1",
+};
+
+// Ends the loop once a search is over (the engine is back in Neutral).
+class CBenchListener : public CEngineListener {
+public:
+    using CEngineListener::CEngineListener;
+    void OnNormal() override
+    {
+        if (pEngine->GetGear() == Neutral)
+            pEngine->SetGear(Stopped);
+    }
+};
+
+std::vector<std::string> BenchFENs()
+{
+    std::vector<std::string> fens;
+    for (const char* szFile : {"stockfish_bench_37.fen", "stockfish_bench_2017_extra.fen"}) {
+        std::ifstream in(std::string(QUARN_DATA_DIR) + "/bench/" + szFile);
+        if (!in) {
+            std::printf("(%s not found under %s/bench: skipped)\n", szFile, QUARN_DATA_DIR);
+            continue;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (!line.empty())
+                fens.push_back(line);
+        }
+    }
+    for (const char* sz : tszOwnPositions)
+        fens.push_back(sz);
+    return fens;
+}
+
+int RunSearch()
+{
+    std::printf("search: depth %d from each position, hash table cleared before each\n", SearchDepth);
+    std::printf("%-4s %12s %8s %10s  %s\n", "#", "nodes", "seconds", "nodes/s", "position");
+    CChrono chrono;
+    CSearchEngine engine(&chrono);
+    CBenchListener listener(&engine);
+    listener.Attach();
+    uint64_t total = 0;
+    double seconds = 0;
+    int errors = 0, i = 0;
+    for (const std::string& fen : BenchFENs()) {
+        i++;
+        CPosition pos;
+        if (pos.SetFEN(fen.c_str(), 0) != 0 || !pos.IsLegal()) {
+            std::printf("%-4d %12s %8s %10s  %s (not a legal position)\n", i, "-", "-", "-", fen.c_str());
+            errors++;
+            continue;
+        }
+        engine.SetPosition(pos);
+        engine.ClearMemory();
+        engine.maxDepth = SearchDepth;
+        engine.SetGear(Infinite);
+        const std::clock_t c0 = std::clock();
+        engine.Loop();
+        const double t = CpuSeconds(c0);
+        const uint32_t nodes = engine.GetNodes();
+        total += nodes;
+        seconds += t;
+        std::printf("%-4d %12u %8.2f %10.0f  %s\n", i, nodes, t, t > 0 ? nodes / t : 0.0, fen.c_str());
+    }
+    std::printf("%-4s %12llu %8.2f %10.0f\n", "all", (unsigned long long)total, seconds,
+                seconds > 0 ? total / seconds : 0.0);
+    std::printf("signature: %llu nodes\n\n", (unsigned long long)total);
+    return errors;
+}
+// ---- end of search ------------------------------------------------------------
+
 // The sections, in the order they run. Each returns its number of errors.
 struct CSection {
     const char* szName;
@@ -128,6 +218,7 @@ struct CSection {
 const CSection tSections[] = {
     { "perft", RunPerft },
     { "eval", RunEval },
+    { "search", RunSearch },
 };
 
 }  // namespace

@@ -372,10 +372,13 @@ int CSearchEngine::Search(int pv, int allowExtension, int depth, int alpha, int 
 
     // 3. Horizon
     if (depth <= 0) {
-        if (fHot && LazyEval(alpha, alpha + 1) > alpha)
-            depth = 1;
-        else
+        if (!fHot || LazyEval(alpha, alpha + 1) <= alpha)
             return Quiescence(alpha, beta);
+        // One full ply more, without extending its moves: extended here, a
+        // run of checks would keep the horizon at depth 0 and 1 forever and
+        // grow the tree exponentially up to the end of the line.
+        depth = 1;
+        fExtendAll = 0;
     }
 
     // 4. Input and time
