@@ -23,6 +23,7 @@ public:
     // Everything written so far, and what came after the last Take.
     const std::string& Output() const { return sOut; }
     std::string Take();
+    std::string Pending() const { return sOut.substr(taken); }
     // Reads until the output (from the last Take) holds the text, or the
     // wait (in milliseconds) runs out; true when found.
     bool WaitFor(const std::string& text, int msTimeout = 20000);

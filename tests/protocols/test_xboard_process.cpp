@@ -67,6 +67,20 @@ std::string MoveOf(const std::string& text)
     return std::regex_search(text, m, re) ? m[2].str() : "";
 }
 
+// Waits for a whole "move" line (the program writes a line in several
+// pieces) or a draw claim, and returns everything that came.
+std::string TakeMove(CPipeProcess& p)
+{
+    for (int k = 0; k < 400; k++) {
+        std::string pending = p.Pending();
+        if (!MoveOf("\n" + pending).empty() || pending.find("Draw\n") != std::string::npos)
+            break;
+        p.Drain(10, 50);
+    }
+    p.Drain(20, 100);
+    return p.Take();
+}
+
 int GameOver(const CPosition& pos)
 {
     CMoveGenerator gen(pos);
@@ -105,8 +119,7 @@ TEST(XboardProcess, WhiteMoveIsEchoedBeforeTheEngineAnswersAsBlack)
     OpenXboard(p);
     p.Send("new\nsd 2\ne2e4\n");
     ASSERT_TRUE(p.WaitFor("\nmove "));
-    p.Drain(50, 2000);
-    std::string s = p.Take();
+    std::string s = TakeMove(p);
     EXPECT_TRUE(s.starts_with("2\n1. e2e4\nmove ")) << s;
     CPosition pos;
     pos.Reset();
@@ -122,8 +135,7 @@ TEST(XboardProcess, ForceThenMovesThenGo)
     OpenXboard(p);
     p.Send("new\nforce\ne2e4\ne7e5\nNf3\nsd 2\nnodelimit\ngo\n");
     ASSERT_TRUE(p.WaitFor("\nmove "));
-    p.Drain(50, 2000);
-    std::string s = p.Take();
+    std::string s = TakeMove(p);
     EXPECT_TRUE(s.starts_with("1. e2e4\n1. e7e5\n2. Nf3\n2\n0\nmove ")) << s;
     CPosition pos;
     pos.Reset();
@@ -142,9 +154,9 @@ TEST(XboardProcess, ThinkingLinesFromDepthThreeWhenPosted)
         OpenXboard(p);
         p.Send(std::string(fPost ? "post\n" : "nopost\n") + "sd 4\ngo\n");
         ASSERT_TRUE(p.WaitFor("\nmove "));
-        p.Drain(50, 2000);
+        std::string sOut = TakeMove(p);
         int nThinking = 0, maxDepth = 0;
-        for (const std::string& line : SplitLines(p.Take())) {
+        for (const std::string& line : SplitLines(sOut)) {
             std::smatch m;
             if (!std::regex_match(line, m, reThinking))
                 continue;
@@ -176,8 +188,7 @@ TEST(XboardProcess, NodeLimitMakesTheEngineMove)
     OpenXboard(p);
     p.Send("nodelimit 3000\nnodelimit\ngo\n");
     ASSERT_TRUE(p.WaitFor("\nmove "));
-    p.Drain(50, 2000);
-    std::string s = p.Take();
+    std::string s = TakeMove(p);
     EXPECT_TRUE(s.starts_with("3000\n3000\nmove ")) << s;
     p.Send(".\n");
     ASSERT_TRUE(p.WaitFor("stat01: 0 "));
@@ -269,8 +280,7 @@ TEST(XboardProcess, InterruptSignalsNeverEndOrStallTheProgram)
             usleep(1000);
     }
     ASSERT_TRUE(p.WaitFor("\nmove "));
-    p.Drain(50, 2000);
-    std::string s = p.Take();
+    std::string s = TakeMove(p);
     CPosition pos;
     pos.Reset();
     ASSERT_TRUE(PlayLegal(pos, "e2e4"));
@@ -288,8 +298,7 @@ TEST(XboardProcess, InterruptSignalsNeverEndOrStallTheProgram)
     p.Signal(SIGINT);
     p.Send("d2d4\n");
     ASSERT_TRUE(p.WaitFor("\nmove "));
-    p.Drain(50, 2000);
-    s = p.Take();
+    s = TakeMove(p);
     ASSERT_TRUE(PlayLegal(pos, "d2d4"));
     EXPECT_TRUE(PlayLegal(pos, MoveOf(s)));
     p.Send("quit\n");
@@ -347,8 +356,7 @@ TEST(XboardProcess, FullGameInForceModeThroughGo)
         p.Send("go\n");
         int found = p.WaitForAny({"move ", "Draw\n"});
         ASSERT_GE(found, 0) << "ply " << ply;
-        p.Drain(20, 100);
-        std::string s = p.Take();
+        std::string s = TakeMove(p);
         if (MoveOf("\n" + s).empty())
             break;   // drawn by repetition: it claims instead of moving
         ASSERT_TRUE(PlayLegal(pos, MoveOf("\n" + s))) << "ply " << ply << "\n" << s;
@@ -381,8 +389,7 @@ TEST(XboardProcess, FullGameInPlayingModeAgainstItself)
         CPipeProcess& other = *tPlayers[(ply & 1) ^ 1];
         int found = mover.WaitForAny({"move ", "Draw\n"});
         ASSERT_GE(found, 0) << "ply " << ply;
-        mover.Drain(20, 100);
-        std::string s = mover.Take();
+        std::string s = TakeMove(mover);
         std::string mv = MoveOf("\n" + s);
         if (mv.empty())
             break;   // drawn by repetition: it claims instead of moving
