@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,12 +59,69 @@ std::vector<std::string> SplitLines(const std::string& s)
     return ::testing::AssertionSuccess();
 }
 
-// The move of the first "move" line in the text, or "".
+bool IsCoordinates(const std::string& s)
+{
+    if (s.size() != 4 && s.size() != 5)
+        return false;
+    for (int k = 0; k < 4; k++)
+        if (k % 2 == 0 ? (s[k] < 'a' || s[k] > 'h') : (s[k] < '1' || s[k] > '8'))
+            return false;
+    return s.size() == 4 || std::string("qrbn").find(s[4]) != std::string::npos;
+}
+
+// The move of the first whole "move" line in the text, or "".
 std::string MoveOf(const std::string& text)
 {
-    std::smatch m;
-    static const std::regex re("(^|\n)move ([a-h][1-8][a-h][1-8][qrbn]?)\n");
-    return std::regex_search(text, m, re) ? m[2].str() : "";
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = text.substr(start, end - start);
+        if (line.starts_with("move ") && IsCoordinates(line.substr(5)))
+            return line.substr(5);
+    }
+    return "";
+}
+
+// A thinking line: blanks, depth, ". ", score, time, nodes, then the moves.
+struct CThinking {
+    size_t      padding = 0;
+    size_t      head = 0;     // the text from the depth to the blank before the moves
+    int         depth = 0;
+    std::string moves;
+};
+
+bool ParseThinking(const std::string& line, CThinking& t)
+{
+    size_t p = line.find_first_not_of(' ');
+    if (p == std::string::npos)
+        return false;
+    t.padding = p;
+    auto number = [&](bool fSigned) {
+        size_t q = p;
+        if (fSigned && q < line.size() && line[q] == '-')
+            q++;
+        size_t digits = q;
+        while (q < line.size() && line[q] >= '0' && line[q] <= '9')
+            q++;
+        if (q == digits)
+            return std::string();
+        std::string v = line.substr(p, q - p);
+        p = q;
+        return v;
+    };
+    std::string sDepth = number(false);
+    if (sDepth.empty() || line.compare(p, 2, ". ") != 0)
+        return false;
+    p += 2;
+    for (int k = 0; k < 3; k++) {
+        if (number(k == 0).empty() || p >= line.size() || line[p] != ' ')
+            return false;
+        p++;
+    }
+    if (p >= line.size())
+        return false;
+    t.head = p - t.padding;
+    t.depth = std::stoi(sDepth);
+    t.moves = line.substr(p);
+    return true;
 }
 
 // Waits for a whole "move" line (the program writes a line in several
@@ -148,7 +205,6 @@ TEST(XboardProcess, ForceThenMovesThenGo)
 // then the variation in SAN; none for depths 1 and 2.
 TEST(XboardProcess, ThinkingLinesFromDepthThreeWhenPosted)
 {
-    static const std::regex reThinking(R"(( *)(\d+)\. (-?\d+) (\d+) (\d+) (.+))");
     for (int fPost : {1, 0}) {
         CPipeProcess p;
         OpenXboard(p);
@@ -157,20 +213,18 @@ TEST(XboardProcess, ThinkingLinesFromDepthThreeWhenPosted)
         std::string sOut = TakeMove(p);
         int nThinking = 0, maxDepth = 0;
         for (const std::string& line : SplitLines(sOut)) {
-            std::smatch m;
-            if (!std::regex_match(line, m, reThinking))
+            CThinking t;
+            if (!ParseThinking(line, t))
                 continue;
             nThinking++;
-            int depth = std::stoi(m[2]);
-            maxDepth = std::max(maxDepth, depth);
-            EXPECT_GE(depth, 3) << line;
-            EXPECT_LE(depth, 4) << line;
-            size_t head = m[2].length() + m[3].length() + m[4].length() + m[5].length() + 5;
-            EXPECT_EQ(m[1].length(), head < 27 ? 27 - head : 0) << line;
+            maxDepth = std::max(maxDepth, t.depth);
+            EXPECT_GE(t.depth, 3) << line;
+            EXPECT_LE(t.depth, 4) << line;
+            EXPECT_EQ(t.padding, t.head < 27 ? 27 - t.head : 0) << line;
             CMove mv;
             CPosition start;
             start.Reset();
-            std::string first = m[6].str().substr(0, m[6].str().find(' '));
+            std::string first = t.moves.substr(0, t.moves.find(' '));
             EXPECT_EQ(ParseSAN(start, first.c_str(), mv), 0) << line;
         }
         if (fPost) {
@@ -208,7 +262,6 @@ TEST(XboardProcess, AnalyzeFollowsMovesAndUndoUntilExit)
 {
     CPipeProcess p;
     OpenXboard(p);
-    static const std::regex reThinking(R"( *\d+\. -?\d+ \d+ \d+ (\S+).*)");
     // The first move of a thinking line that came after the marker text.
     auto firstPVMove = [&](const std::string& after) {
         for (int k = 0; k < 200; k++) {
@@ -218,9 +271,9 @@ TEST(XboardProcess, AnalyzeFollowsMovesAndUndoUntilExit)
             if (at == std::string::npos)
                 continue;
             for (const std::string& line : SplitLines(s.substr(at + after.size()))) {
-                std::smatch m;
-                if (std::regex_match(line, m, reThinking))
-                    return m[1].str();
+                CThinking t;
+                if (ParseThinking(line, t))
+                    return t.moves.substr(0, t.moves.find(' '));
             }
         }
         return std::string();
