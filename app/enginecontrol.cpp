@@ -28,12 +28,14 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
       pEngineCursor(pCursor),
       ChessLib(this, Permanent),
       epdTest(pEngineControlled, this),
+      xboard(pCursor, this, Permanent),
       CPIP(pCursor, this, Permanent),
       Auto232(pCursor, this, Permanent),
       Tournament(pCursor, this, Permanent),
       consoleLogger(pEngineControlled, &std::cout)
 {
     RootInterruptFlag();
+    AddFrontEnd(&xboard);
     AddFrontEnd(&CPIP);
     AddFrontEnd(&Auto232);
     AddFrontEnd(&Tournament);
@@ -174,7 +176,13 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
     case 9:  // tournament
         HandOver(Tournament, ForPerson);
         return Continue;
-    case 7:   // xboard
+    case 7:  // xboard
+        // The prompt ends without a newline: the board's first reply must
+        // not share its line.
+        if (fPrompt)
+            out << "\n";
+        HandOver(xboard, ForProgram);
+        return Continue;
     case 8:   // uci
         out << "Error: the " << szCmd << " front end is not available in this build\n";
         return Continue;

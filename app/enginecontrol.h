@@ -15,6 +15,7 @@
 #include "protocols/auto232.h"
 #include "protocols/cpip.h"
 #include "protocols/tournament.h"
+#include "protocols/xboard.h"
 
 class CEngineCursor;
 
@@ -46,6 +47,7 @@ public:
     CCPIPListener    CPIP;
     CAuto232Listener Auto232;
     CTournamentUI    Tournament;
+    CXboardListener xboard;
 
 private:
     void Log(std::ostream& out);

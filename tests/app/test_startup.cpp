@@ -124,12 +124,10 @@ TEST(Startup, GearLetterInThePrompt)
     EXPECT_EQ(r.out, Banner() + kszPrompt + "EngineControl-Engine>off\n(@i)EngineControl>");
 }
 
-TEST(Startup, FrontEndsNotInThisBuild)
+TEST(Startup, EpdtestWithoutItsFile)
 {
-    CQuarnRun r = RunQuarn({}, "prompt off\nxboard\nepdtest suite.epd\n");
-    EXPECT_EQ(r.out, Banner() + kszPrompt +
-                         "off\nError: the xboard front end is not available in this build\n"
-                         "Error : could not open EPD file\n");
+    CQuarnRun r = RunQuarn({}, "prompt off\nepdtest suite.epd\n");
+    EXPECT_EQ(r.out, Banner() + kszPrompt + "off\nError : could not open EPD file\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <cerrno>
+
 #include <iostream>
 
 int InputPending()
@@ -14,8 +16,12 @@ int InputPending()
     // A terminal in canonical mode only turns readable once a whole line is
     // typed; a pipe or file is readable when bytes wait. A hang-up or error
     // counts as pending so that the reader meets the end of input.
+    // An interrupt signal arriving during the poll is no input.
     pollfd pfd{0, POLLIN, 0};
-    int r = poll(&pfd, 1, 0);
+    int r;
+    do
+        r = poll(&pfd, 1, 0);
+    while (r < 0 && errno == EINTR);
     if (r < 0)
         return 1;
     if (r == 0)
