@@ -43,11 +43,11 @@ public:
     CEngineCursor* pEngineCursor;
     CChessLibUI    ChessLib;
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
-    CEPDTest       epdTest;
+    CEPDTest         epdTest;
+    CXboardListener  xboard;
     CCPIPListener    CPIP;
     CAuto232Listener Auto232;
     CTournamentUI    Tournament;
-    CXboardListener xboard;
 
 private:
     void Log(std::ostream& out);
