@@ -43,6 +43,14 @@ TEST(ChessLibUI, ClipboardsAndFiles)
               "Error opening tablebase file: /nonexistent/kqk.tbw\n0\nKQRRBBNNPPPPPPPPKQRRBBNNPPPPPPPP\n0\n");
 }
 
+TEST(ChessLibUI, TablebaseNamesTooLongAreRefused)
+{
+    CChessLibUI ui(nullptr);
+    const std::string name(200, 'k');
+    const std::string refusal = "Error: a tablebase file name has at most 199 characters\n";
+    EXPECT_EQ(Transcript(ui, "tb " + name + "\ntblist\nadd " + name + "\nlist\nx\n"), refusal + refusal);
+}
+
 TEST(ChessLibUI, HelpText)
 {
     CChessLibUI ui(nullptr);

@@ -120,6 +120,8 @@ int CChessLibUI::Command(const char* szCmd, const char* szParams, std::istream& 
             out << "Error: tb needs a file name\n";
             return Continue;
         }
+        if (!CTBFile::NameFits(szParams, out))
+            return Continue;
         CTBFile file(szParams, out);
         CTableBaseUI ui(this, Modal, &file);
         ui.Run(in, out);

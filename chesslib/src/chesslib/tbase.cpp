@@ -95,8 +95,17 @@ int CTBFile::Value(const CTBBoardData& bd) const
     return tValues[idx];
 }
 
+int CTBFile::NameFits(const char* szName, std::ostream& out)
+{
+    if (std::strlen(szName) <= static_cast<size_t>(MaxNameLength))
+        return 1;
+    out << "Error: a tablebase file name has at most " << MaxNameLength << " characters\n";
+    return 0;
+}
+
 int CTBList::Add(const char* szName, std::ostream& out)
 {
+    if (!CTBFile::NameFits(szName, out)) return 1;
     auto pFile = std::make_unique<CTBFile>(szName, out);
     if (!pFile->IsGood()) return 1;
     files.push_back(std::move(pFile));

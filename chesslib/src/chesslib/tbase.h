@@ -33,6 +33,11 @@ private:
 
 class CTBFile {
 public:
+    // Longer names are a fault of the caller: commands refuse them first.
+    static constexpr int MaxNameLength = 199;
+    // Says so on out and returns 0 when a name is too long to open.
+    static int NameFits(const char* szName, std::ostream& out);
+
     // Messages about opening and reading go to out.
     CTBFile(const char* szName, std::ostream& out);
 
