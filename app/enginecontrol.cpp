@@ -27,9 +27,11 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
     : CListenerUI(pEngineControlled, nullptr, Modal),
       pEngineCursor(pCursor),
       ChessLib(this, Permanent),
+      uciListener(pEngineControlled, pCursor, this, Permanent),
       consoleLogger(pEngineControlled, &std::cout)
 {
     RootInterruptFlag();
+    AddFrontEnd(&uciListener);
 }
 
 CEngineControl::~CEngineControl()
@@ -157,10 +159,17 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
         ui.Run(in, out);
         return Continue;
     }
+    case 8:  // uci
+        // A client's first line is this very command and it waits for the
+        // answer; the prompt written before that line must end first.
+        if (fPrompt)
+            out << "\n";
+        HandOver(uciListener, ForProgramWithOutput);
+        uciListener.Identify(out);
+        return Continue;
     case 5:   // cpip
     case 6:   // auto232
     case 7:   // xboard
-    case 8:   // uci
     case 9:   // tournament
     case 12:  // epdtest
         out << "Error: the " << szCmd << " front end is not available in this build\n";

@@ -11,6 +11,7 @@
 #include "chesslib/chesslibui.h"
 #include "chesslib/eventlog.h"
 #include "chesslib/listenerui.h"
+#include "protocols/uci.h"
 
 class CEngineCursor;
 
@@ -38,6 +39,7 @@ public:
     CEngineCursor* pEngineCursor;
     CChessLibUI    ChessLib;
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
+    CUCIListener   uciListener;
 
 private:
     void Log(std::ostream& out);
