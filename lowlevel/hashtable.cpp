@@ -216,3 +216,11 @@ void HashSetMove(const CHashEntry* pe, uint32_t move)
     CHashEntry* p = const_cast<CHashEntry*>(pe);
     p->packed = (p->packed & ~HashMoveMask) | (move & HashMoveMask);
 }
+
+void HashClearBounds(const CHashEntry* pe)
+{
+    if (!pe)
+        return;
+    CHashEntry* p = const_cast<CHashEntry*>(pe);
+    p->packed &= ~(LB | UB);
+}

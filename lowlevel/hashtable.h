@@ -39,3 +39,5 @@ uint32_t          HashMove(const CHashEntry* pe);
 int               HashScore(const CHashEntry* pe);
 // Rewrites the move bits of an entry found by HashProbe.
 void              HashSetMove(const CHashEntry* pe, uint32_t move);
+// Drops the bounds of an entry (nullptr: nothing); its move stays usable.
+void              HashClearBounds(const CHashEntry* pe);

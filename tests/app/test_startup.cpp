@@ -87,8 +87,13 @@ TEST(Startup, SpecialOpensTheEnginesOwnCommands)
 TEST(Startup, ConsoleLogOfAGearShift)
 {
     CQuarnRun r = RunQuarn({}, "prompt off\nlog\nengine\nwclock 00:00:12,34\nsetgear active\nx\n");
+    // The search starts on leaving the interface; the end of input stops it
+    // at its first poll.
     EXPECT_EQ(r.out, Banner() + kszPrompt + "off\nLog started\n1234\n1234 OnGearShift : Active\n"
-                         "1234 OnGearShift : Stopped\n");
+                         "Time limits = 1.p0 : Short = 1409; Average = 1584; Long = 2634; Limit = 6000; \n"
+                         "1234 InfoDepth : 1\n"
+                         "1234 OnGearShift : Stopped\n"
+                         "Stop because fMustStop\n");
 }
 
 TEST(Startup, FileLogStartsStopsAndRefusesAnUnwritablePath)
