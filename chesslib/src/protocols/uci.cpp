@@ -300,9 +300,6 @@ void CUCIListener::Position(const char* szParams, std::ostream& out)
         out << "info string error: illegal position\n";
         return;
     }
-    // The clock arithmetic counts moves from 1.
-    if (pos.MoveNumber < 1)
-        pos.MoveNumber = 1;
     pEngine->SetPosition(pos);
 
     const char* p = std::strstr(szParams, "moves");
@@ -375,6 +372,7 @@ void CUCIListener::Go(const char* szParams)
 
     fGoPending = 1;
     fForced = 0;
+    fRetried = 0;
     lastDepth = 0;
     fNodeBase = 0;
     fHaveBest = 0;
@@ -527,10 +525,25 @@ void CUCIListener::OnGearShift(int gear)
         pEngine->clocks.SetStopped(0);
         return;
     }
-    // A timed search that ends without proposing (no legal move, a drawn
-    // position, a search with nothing to propose) is answered here.
-    if (gear == Neutral && fGoPending && !fHold)
-        FinishGo();
+    if (gear != Neutral || !fGoPending || fHold)
+        return;
+    // A timed search ended without proposing. In a position already drawn
+    // by repetition or the fifty-move rule the engine does not search, but
+    // a client that does not claim the draw still needs a good move: search
+    // once more without the history that makes the draw.
+    if (!fHaveBest && !fRetried) {
+        CPosition pos = pEngine->GetPosition();
+        CMoveGenerator gen(pos);
+        if (gen.GenerateLegal()) {
+            fRetried = 1;
+            pos.Reversibles = 0;
+            pEngine->SetPosition(pos);
+            pEngine->SetGear(Active);
+            return;
+        }
+    }
+    // No legal move, or nothing better known: answered here.
+    FinishGo();
 }
 
 void CUCIListener::OnBug(const char* szText)
@@ -558,14 +571,17 @@ void CUCIListener::InfoPV(const CGame& pv, int eval)
 
 void CUCIListener::InfoDepth(int depth)
 {
-    *pOut << "info depth " << depth << "\n";
-    pOut->flush();
     lastDepth = depth;
     if (depth == 1 || !fNodeBase) {
         nodeBase = pEngine->GetNodes();
         fNodeBase = 1;
     }
     CheckLimits();
+    // The iteration beyond the depth limit is never searched: not announced.
+    if (fForced && limits.depth && depth > limits.depth)
+        return;
+    *pOut << "info depth " << depth << "\n";
+    pOut->flush();
 }
 
 void CUCIListener::InfoCurrMove(const CMove& mv, int number, int)

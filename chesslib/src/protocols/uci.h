@@ -84,6 +84,7 @@ private:
     int      fGoPending = 0;
     int      fHold = 0;          // infinite or ponder: no bestmove before stop or ponderhit
     int      fForced = 0;        // the engine was told to move for a limit
+    int      fRetried = 0;       // searched again without the game's history
     int      lastDepth = 0;
     uint32_t nodeBase = 0;
     int      fNodeBase = 0;
