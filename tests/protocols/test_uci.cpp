@@ -323,7 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "go wtime 99999999999999999999 btime 99999999999999999999 winc 999999999999 movestogo "
                    "999999999 depth 2", 0},
         CLimitCase{"SearchMovesSkipped", "startpos", "go searchmoves e2e4 d2d4 depth 2", 0},
-        CLimitCase{"OneLegalMove", "fen 7k/8/6K1/8/8/8/8/R7 b - - 0 1", "go wtime 600000 btime 600000", 0}),
+        CLimitCase{"OneLegalMove", "fen 7k/8/6K1/8/8/8/8/R7 b - - 0 1", "go wtime 600000 btime 600000", 0},
+        // The client's clock holds even when the search is slow to finish
+        // an iteration.
+        CLimitCase{"SlowIteration", "fen 8/1p6/6k1/6P1/2K5/7r/p5n1/8 w - - 0 56",
+                   "go wtime 1000 btime 1000 winc 100 binc 100", 1}),
     [](const ::testing::TestParamInfo<CLimitCase>& p) { return p.param.szName; });
 
 TEST(UCI, DepthAndNodeLimitsRepeat)

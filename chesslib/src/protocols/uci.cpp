@@ -454,6 +454,17 @@ void CUCIListener::CheckLimits()
     int gear = pEngine->GetGear();
     if (gear != Active && gear != Infinite)
         return;
+    // The engine's own time checks wait for its first iteration; a client's
+    // clock does not. Once the whole time the client gave is used, the
+    // engine moves whatever it has.
+    CClocksPair& clocks = pEngine->clocks;
+    const CPosition& pos = pEngine->GetPosition();
+    const int side = pos.Player ? 1 : 0;
+    if ((limits.fMoveTime || limits.fTime[side]) && clocks.clock[side] >= clocks.tc[side].TimeLimit(pos.MoveNumber)) {
+        fForced = 1;
+        pEngine->ForceMove();
+        return;
+    }
     // Never before the first iteration has given a move.
     if (lastDepth < 2)
         return;
