@@ -97,8 +97,8 @@ TEST(UCI, FirstLineIsAnsweredOnALineOfItsOwn)
 TEST(UCI, QuietCommandsAndErrors)
 {
     CUCISession session;
-    for (const char* sz : {"foo bar", "setoption name Hash value 32", "setoption", "ponderhit", "stop",
-                           "stop", "debug", "isready"})
+    for (const char* sz : {"foo bar", "setoption name Hash value 32", "setoption", "ucinewgame", "ponderhit",
+                           "stop", "stop", "debug", "isready"})
         session.Send(sz);
     std::vector<std::string> lines = session.ReadUntil("readyok", Slack);
     EXPECT_EQ(lines, (std::vector<std::string>{"info string error: unknown command: foo", "readyok"}));

@@ -15,7 +15,7 @@ namespace {
 
 const char* const tszCommands[] = {
     "?", "uci", "debug", "isready", "setoption", "position", "go", "stop", "ponderhit", "quit",
-    nullptr};
+    "ucinewgame", nullptr};
 
 // Bounds on what a client may ask, so that the clock arithmetic (unsigned
 // hundredths, sums of totals and increments) can never wrap.
@@ -276,6 +276,8 @@ int CUCIListener::Command(const char* szCmd, const char* szParams, std::istream&
         return Continue;
     case 9:
         return Close;
+    case 10:  // ucinewgame: every client sends it; the next position says all
+        return Continue;
     default:
         return CListenerUI::Command(szCmd, szParams, in, out);
     }
