@@ -9,7 +9,8 @@
 # 1 minute (repeating); 0 skips a series. Environment: PEER (default
 # fairymax, a name from the tools' peers.tsv), OUT (default
 # /tmp/quarn-uci-check-DATE), TOOLS (default ../shared/tools beside the
-# project). Installs nothing: it says what is missing and stops.
+# project), QUARN (default build/quarn; a copy keeps a long run safe from
+# rebuilds). Installs nothing: it says what is missing and stops.
 #
 # For each series it prints the score and counts, from polyglot's log (all
 # UCI traffic), xboard's debug log and the PGN: illegal moves, time
@@ -22,6 +23,7 @@ TOOLS=${TOOLS:-$root/../shared/tools}
 PEER=${PEER:-fairymax}
 BLITZ=${1:-20}
 CLASSIC=${2:-10}
+QUARN=${QUARN:-$root/build/quarn}
 OUT=${OUT:-${TMPDIR:-/tmp}/quarn-uci-check-$(date +%Y%m%d-%H%M%S)}
 export PATH="$PATH:/usr/games"
 
@@ -35,7 +37,7 @@ for tool in python3 xboard xvfb-run polyglot; do
 done
 [ -x "$TOOLS/match.sh" ] || need "$TOOLS/match.sh" "the shared tools; set TOOLS=dir"
 [ -f "$TOOLS/openings.pgn" ] || need "$TOOLS/openings.pgn" "the shared tools; set TOOLS=dir"
-[ -x "$root/build/quarn" ] || need "build/quarn" "run make build"
+[ -x "$QUARN" ] || need "$QUARN" "run make build"
 if [ -f "$TOOLS/peers.tsv" ]; then
   peercmd=$(awk -F'\t' -v n="$PEER" '!/^#/ && $1==n {print $3}' "$TOOLS/peers.tsv")
   if [ -z "$peercmd" ]; then
@@ -55,7 +57,7 @@ series() {
   [ "$games" -gt 0 ] || return 0
   mkdir -p "$dir"
   echo "## $name: $games games at $tc"
-  OUT=$dir DEBUG=1 OPENINGS=$TOOLS/openings.pgn "$TOOLS/match.sh" "uci:$root/build/quarn" "$PEER" \
+  OUT=$dir DEBUG=1 OPENINGS=$TOOLS/openings.pgn "$TOOLS/match.sh" "uci:$QUARN" "$PEER" \
     "$games" "$tc" -firstOptions "Polyglot Log=1,Polyglot LogFile=$dir/polyglot.log" \
     | tee "$dir/match.txt"
   python3 - "$dir" <<'EOF'
