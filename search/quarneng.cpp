@@ -308,6 +308,8 @@ void CSearchEngine::ComputeTimeLimits()
 void CSearchEngine::CheckTime()
 {
     if (maxNodes && nodes >= maxNodes) {
+        // A limit ends the search as if it had finished.
+        fLimitReached = 1;
         Stop();
         return;
     }
@@ -509,12 +511,15 @@ int CSearchEngine::ProposeMove()
 
 void CSearchEngine::FinishRootSearch()
 {
+    // The tree's preparations leave the tables of some deep node behind.
     if (fPondering)
         UnmakePondered();
+    else
+        PrepareRoot();
     int fProposed = 0;
     if (gear != Infinite && gear != Ponder)
         fProposed = ProposeMove();
-    else if (!fMustStop)
+    else if (!fMustStop || fLimitReached)
         SetGear(Neutral);
     // Only a move played in a game can be followed by a resignation.
     if (fProposed && resigneval != 0 && cResign > 0 && cResign >= resignplies)
@@ -536,6 +541,7 @@ void CSearchEngine::RootSearch()
     fRecordOn = GetRecording();
     fMovePending = 1;
     fPondering = 0;
+    fLimitReached = 0;
     cResign = 0;
     cTimeChecks = 0;
     // 2. Drawn already
@@ -582,7 +588,10 @@ void CSearchEngine::RootSearch()
         ClearMemory();
         NotifyGeneral("evs.playerComputer changed\n");
     }
-    // 10.
+    // 10. Killers of an earlier search describe other positions; clearing
+    // them makes a search depend on its position and the hash table only.
+    for (int i = hmRoot; i < LineLength; i++)
+        thmLine[i].mvKiller[0] = thmLine[i].mvKiller[1] = 0;
     HashNewSearch();
     int alpha = -MateScore, beta = MateScore;
     iPVEnd = hmRoot;

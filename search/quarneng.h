@@ -73,7 +73,8 @@ public:
     int      fRootScoreDropped = 0;
     int      fTimeCheck = 0;          // no time stop before the first iteration ends
     int      cResign = 0;
-    int      fSearching = 0;          // a root search or the multiple mode is running
+    int      fSearching = 0;
+    int      fLimitReached = 0;       // maxNodes stopped the search          // a root search or the multiple mode is running
     uint32_t timeShort = 0, timeAverage = 0, timeLong = 0, timeLimit = 0;
 
     // Pondering
@@ -86,6 +87,7 @@ private:
     void CheckTime();
     int  ProposeMove();
     void FinishRootSearch();
+    int  MultipleIterations();   // 1 when stopped
     void ReportPV(int score);
     int  MoveWithoutSearch(const uint32_t* moves, uint32_t& m, int& score);
     int  SetupPonder(const uint32_t* moves);

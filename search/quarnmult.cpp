@@ -18,12 +18,18 @@ constexpr int Infinity = 32760;
 
 void CSearchEngine::RunMultiple()
 {
-    struct CSearching {
-        explicit CSearching(int& f) : ref(f) { ref = 1; }
-        ~CSearching() { ref = 0; }
-        int& ref;
-    } searching(fSearching);
+    fSearching = 1;
+    fLimitReached = 0;
+    const int fStopped = MultipleIterations();
+    fSearching = 0;
+    // The tree's preparations leave the tables of some deep node behind.
+    PrepareRoot();
+    if (!fStopped || fLimitReached)
+        SetGear(Neutral);
+}
 
+int CSearchEngine::MultipleIterations()
+{
     if (iCurrent != hmRoot)
         FatalError("hmCurrent != hmRoot", kszSourceName, __LINE__);
     StartSearch(GetPosition());
@@ -35,6 +41,8 @@ void CSearchEngine::RunMultiple()
     cRootMoves = n;
     for (int i = 0; i < n; i++)
         scores[i] = -Infinity;
+    for (int i = hmRoot; i < LineLength; i++)
+        thmLine[i].mvKiller[0] = thmLine[i].mvKiller[1] = 0;
     HashNewSearch();
     const int fAll = mFlags & MultipleAll, fList = mFlags & MultipleList;
     const int fNBest = mFlags & MultipleNBest, fThreshold = mFlags & MultipleThreshold;
@@ -43,7 +51,7 @@ void CSearchEngine::RunMultiple()
     for (int depth = 1;; depth++) {
         NotifyDepth(depth);
         if (fMustStop)
-            return;
+            return 1;
         int best = -Infinity;
         int searched = 0;
         if (n == 0)
@@ -52,7 +60,7 @@ void CSearchEngine::RunMultiple()
             const uint32_t m = list[i];
             NotifyCurrMove(LibraryMove(m), i + 1, n);
             if (fMustStop)
-                return;
+                return 1;
             int l;
             const int fInList = fList && std::any_of(moveList.begin(), moveList.end(), [&](const CMove& mv) {
                                     return mv.SameMove(LibraryMove(m));
@@ -79,7 +87,7 @@ void CSearchEngine::RunMultiple()
             const int score = -Search(1, 1, depth - 1, -Infinity, -l);
             scores[i] = score;
             if (fMustStop)
-                return;
+                return 1;
             LeaveRecordedNode();
             UnmakeMove();
             searched++;
@@ -96,5 +104,5 @@ void CSearchEngine::RunMultiple()
         if (searched == 0 || depth >= 101 || (maxDepth > 0 && depth >= maxDepth))
             break;
     }
-    SetGear(Neutral);
+    return 0;
 }
