@@ -327,7 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The client's clock holds even when the search is slow to finish
         // an iteration.
         CLimitCase{"SlowIteration", "fen 8/1p6/6k1/6P1/2K5/7r/p5n1/8 w - - 0 56",
-                   "go wtime 1000 btime 1000 winc 100 binc 100", 1}),
+                   "go wtime 1000 btime 1000 winc 100 binc 100", 1},
+        // Nor may one such move take most of a long clock: half of 40 s
+        // is far more than the move's share.
+        CLimitCase{"SlowIterationLongClock",
+                   "startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6 d7c6 d2d3 f8d6 c1g5 g8f6 e1g1 e8g8 "
+                   "h2h3 h7h6 g5h4 c8e6 d3d4 g7g5 d4e5 g5h4 e5d6 c7d6 d1d4 f6e8 b1c3 c6c5 d4e3 d8f6 e4e5 "
+                   "d6e5 f3e5 f6f5 e3c5 a8c8 c5d4 f5c2 d4b6 c8c7 g1h1 c2f5 e5g4 f5f4 g4h6 f4h6 b6e3 h6e3 "
+                   "f2e3 e8d6 e3e4 f7f5 f1e1 c7c5 e4f5 e6f5 a1d1 d6c4 b2b4 c5e5 e1f1 c4e3 f1f5 e3f5 a2a3 "
+                   "e5e3 c3b1 f5g3 h1h2 f8f1 d1f1 g3f1 h2g1 f1g3 g1f2 e3e2 f2f3 e2b2 f3g4 b2b1 g4h4 b1b3 "
+                   "a3a4 g3f5 h4g5 f5e3 g2g4 b3b4 a4a5 g8f7 g5h4 b4b5 h4g3 b5a5 g3f3 a5a3 g4g5 f7g6 f3f4 "
+                   "e3g2 f4e4 a3h3 e4d4 a6a5 d4c4 a5a4 c4b4 a4a3 b4c4 a3a2",
+                   "go wtime 40000 btime 40000", 5}),
     [](const ::testing::TestParamInfo<CLimitCase>& p) { return p.param.szName; });
 
 TEST(UCI, DepthAndNodeLimitsRepeat)

@@ -411,6 +411,11 @@ void CUCIListener::SetClocks()
         clocks.tc[side] = ChainFrom(n, control);
         clocks.clock[side] = 0;
     }
+    // The latest the engine may move: a few times its average share (its own
+    // limits stay below that), never beyond the time given.
+    const uint32_t limit = clocks.tc[pEngine->GetPosition().Player ? 1 : 0].TimeLimit(n);
+    const uint64_t share = clocks.AvgTimeLimit();
+    timeCeiling = static_cast<uint32_t>(std::min<uint64_t>(limit, std::max<uint64_t>(6 * share, limit / 8)));
     clocks.SetStopped(0);
 }
 
@@ -457,12 +462,12 @@ void CUCIListener::CheckLimits()
     if (gear != Active && gear != Infinite)
         return;
     // The engine's own time checks wait for its first iteration; a client's
-    // clock does not. Once the whole time the client gave is used, the
-    // engine moves whatever it has.
-    CClocksPair& clocks = pEngine->clocks;
-    const CPosition& pos = pEngine->GetPosition();
-    const int side = pos.Player ? 1 : 0;
-    if ((limits.fMoveTime || limits.fTime[side]) && clocks.clock[side] >= clocks.tc[side].TimeLimit(pos.MoveNumber)) {
+    // clock does not. Once the time is well beyond the move's share, the
+    // engine moves whatever it has, so one slow iteration cannot eat the
+    // clock of the moves still to come.
+    const CClocksPair& clocks = pEngine->clocks;
+    const int side = pEngine->GetPosition().Player ? 1 : 0;
+    if ((limits.fMoveTime || limits.fTime[side]) && clocks.clock[side] >= timeCeiling) {
         fForced = 1;
         pEngine->ForceMove();
         return;

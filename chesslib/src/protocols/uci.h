@@ -88,6 +88,7 @@ private:
     int      lastDepth = 0;
     uint32_t nodeBase = 0;
     int      fNodeBase = 0;
+    uint32_t timeCeiling = 0;    // clock reading by which the engine must move
     int      fHaveBest = 0;
     CMove    mvBest{};           // first move of the latest principal variation
 };
