@@ -29,6 +29,7 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
       ChessLib(this, Permanent),
       epdTest(pEngineControlled, this),
       xboard(pCursor, this, Permanent),
+      uciListener(pEngineControlled, pCursor, this, Permanent),
       CPIP(pCursor, this, Permanent),
       Auto232(pCursor, this, Permanent),
       Tournament(pCursor, this, Permanent),
@@ -36,6 +37,7 @@ CEngineControl::CEngineControl(CEngine* pEngineControlled, CEngineCursor* pCurso
 {
     RootInterruptFlag();
     AddFrontEnd(&xboard);
+    AddFrontEnd(&uciListener);
     AddFrontEnd(&CPIP);
     AddFrontEnd(&Auto232);
     AddFrontEnd(&Tournament);
@@ -183,8 +185,13 @@ int CEngineControl::Command(const char* szCmd, const char* szParams, std::istrea
             out << "\n";
         HandOver(xboard, ForProgram);
         return Continue;
-    case 8:   // uci
-        out << "Error: the " << szCmd << " front end is not available in this build\n";
+    case 8:  // uci
+        // A client's first line is this very command and it waits for the
+        // answer; the prompt written before that line must end first.
+        if (fPrompt)
+            out << "\n";
+        HandOver(uciListener, ForProgramWithOutput);
+        uciListener.Identify(out);
         return Continue;
     case 12:  // epdtest: the runner has the engine until the suite ends
         out.flush();

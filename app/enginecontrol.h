@@ -16,6 +16,7 @@
 #include "protocols/cpip.h"
 #include "protocols/tournament.h"
 #include "protocols/xboard.h"
+#include "protocols/uci.h"
 
 class CEngineCursor;
 
@@ -45,6 +46,7 @@ public:
     CConsoleUI*    pSpecial = nullptr;   // the engine's own commands; not owned
     CEPDTest         epdTest;
     CXboardListener  xboard;
+    CUCIListener     uciListener;
     CCPIPListener    CPIP;
     CAuto232Listener Auto232;
     CTournamentUI    Tournament;
