@@ -48,7 +48,9 @@ TEST(ChessLibUI, TablebaseNamesTooLongAreRefused)
     CChessLibUI ui(nullptr);
     const std::string name(200, 'k');
     const std::string refusal = "Error: a tablebase file name has at most 199 characters\n";
-    EXPECT_EQ(Transcript(ui, "tb " + name + "\ntblist\nadd " + name + "\nlist\nx\n"), refusal + refusal);
+    EXPECT_EQ(Transcript(ui, "tb " + name + "\ntblist\nadd " + name + "\nlist\nx\n"),
+              "ChessLib>" + refusal + "ChessLib>ChessLib-TBList>" + refusal +
+                  "ChessLib-TBList>ChessLib-TBList>ChessLib>");
 }
 
 TEST(ChessLibUI, HelpText)
