@@ -30,7 +30,11 @@ int CListenerUI::ProcessPendingLine()
 {
     if (fPrompt)
         *pOut << "(@" << kszGearLetters[pEngine->GetGear()] << ")";
-    int r = ProcessLine(*pIn, *pOut);
+    return Leave(ProcessLine(*pIn, *pOut));
+}
+
+int CListenerUI::Leave(int r)
+{
     if (r == Continue)
         return r;
     if (r == Close || !pPrevious) {

@@ -35,6 +35,10 @@ public:
     CListenerUI*  GetPrevious() const { return pPrevious; }
 
 protected:
+    // After a line: on closing, the engine goes back to the previous
+    // listener, or stops when there is none.
+    int Leave(int r);
+
     CListenerUI*  pPrevious;
     std::istream* pIn;
     std::ostream* pOut;

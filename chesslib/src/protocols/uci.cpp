@@ -219,13 +219,7 @@ int CUCIListener::ProcessPendingLine()
     // Leaving: the client still gets the answer to its go.
     FinishGo();
     pOut->flush();
-    if (r == Close || !pPrevious) {
-        pEngine->SetGear(Stopped);
-        return r;
-    }
-    Detach();
-    pPrevious->Attach();
-    return r;
+    return Leave(r);
 }
 
 int CUCIListener::Command(const char* szCmd, const char* szParams, std::istream& in, std::ostream& out)
