@@ -15,6 +15,7 @@
 #include "chesslib/gamefile.h"
 #include "chesslib/movegen.h"
 #include "quarnrun.h"
+#include "quietstdin.h"
 #include "util/clock.h"
 #include "util/userflag.h"
 
@@ -22,28 +23,6 @@ namespace {
 
 const std::string kEPD = std::string(QUARN_FIXTURES) + "/epd/";
 
-// Standard input becomes an empty pipe whose writer stays open, so that no
-// input is ever pending while the test runs; restored afterwards.
-class CQuietStdin {
-public:
-    CQuietStdin()
-    {
-        saved = dup(0);
-        if (pipe(fds) == 0)
-            dup2(fds[0], 0);
-    }
-    ~CQuietStdin()
-    {
-        dup2(saved, 0);
-        close(saved);
-        close(fds[0]);
-        close(fds[1]);
-    }
-
-private:
-    int saved = -1;
-    int fds[2] = {-1, -1};
-};
 
 CMove Parse(const CPosition& pos, const char* szSAN)
 {
