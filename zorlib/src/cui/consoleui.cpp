@@ -1,5 +1,7 @@
 #include "cui/consoleui.h"
 
+#include "util/events.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -131,6 +133,9 @@ int CConsoleUI::ReadLine(std::istream& in, char* buffer, int size)
     buffer[0] = 0;
     if (!in.good())
         return -1;
+    // Windows and links keep running while the console waits for its line.
+    if (&in == &std::cin)
+        events::WaitForInput();
     while (count < size) {
         int c = in.get();
         if (c == std::char_traits<char>::eof()) {

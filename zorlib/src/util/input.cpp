@@ -1,5 +1,7 @@
 #include "util/input.h"
 
+#include "util/events.h"
+
 #include <poll.h>
 
 #include <cerrno>
@@ -8,6 +10,9 @@
 
 int InputPending()
 {
+    // Every poll of the console also serves the windows and links.
+    if (events::HasSources() || events::HasWaiter())
+        events::Serve(0);
     // Characters already in std::cin's own buffer (the rest of a line read
     // earlier, or bytes the kernel reports as readable).
     if (std::cin.rdbuf()->in_avail() > 0)

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "util/events.h"
+
+namespace {
+
+struct Pipe {
+    int fd[2];
+    Pipe() { EXPECT_EQ(pipe(fd), 0); }
+    ~Pipe()
+    {
+        close(fd[0]);
+        close(fd[1]);
+    }
+};
+
+}  // namespace
+
+TEST(Events, ServesReadySourcesAndOnlyThose)
+{
+    Pipe a, b;
+    int gotA = 0, gotB = 0;
+    int idA = events::AddSource(a.fd[0], [&] {
+        char c;
+        ASSERT_EQ(read(a.fd[0], &c, 1), 1);
+        gotA++;
+    });
+    int idB = events::AddSource(b.fd[0], [&] { gotB++; });
+    events::Serve(0);
+    EXPECT_EQ(gotA + gotB, 0);
+
+    ASSERT_EQ(write(a.fd[1], "x", 1), 1);
+    events::Serve(0);
+    EXPECT_EQ(gotA, 1);
+    EXPECT_EQ(gotB, 0);
+
+    events::RemoveSource(idA);
+    events::RemoveSource(idB);
+    EXPECT_FALSE(events::HasSources());
+}
+
+TEST(Events, WaitEndsWhenAnotherThreadPosts)
+{
+    Pipe p;
+    int got = 0;
+    int id = events::AddSource(p.fd[0], [&] {
+        char c;
+        ASSERT_EQ(read(p.fd[0], &c, 1), 1);
+        got++;
+    });
+    std::thread poster([&] { ASSERT_EQ(write(p.fd[1], "x", 1), 1); });
+    // Bounded so that a lost wake-up fails instead of hanging.
+    for (int i = 0; i < 100 && !got; i++)
+        events::Serve(100);
+    poster.join();
+    EXPECT_EQ(got, 1);
+    events::RemoveSource(id);
+}
+
+TEST(Events, HandlerMayRemoveItselfAndServeIsNotReentrant)
+{
+    Pipe p;
+    int got = 0, id = 0;
+    id = events::AddSource(p.fd[0], [&] {
+        got++;
+        events::Serve(0);  // returns at once
+        events::RemoveSource(id);
+    });
+    ASSERT_EQ(write(p.fd[1], "x", 1), 1);
+    events::Serve(0);
+    events::Serve(0);
+    EXPECT_EQ(got, 1);
+    EXPECT_FALSE(events::HasSources());
+}
