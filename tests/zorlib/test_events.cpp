@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "util/events.h"
@@ -52,8 +53,10 @@ TEST(Events, WaitEndsWhenAnotherThreadPosts)
         got++;
     });
     std::thread poster([&] { ASSERT_EQ(write(p.fd[1], "x", 1), 1); });
-    // Bounded so that a lost wake-up fails instead of hanging.
-    for (int i = 0; i < 100 && !got; i++)
+    // Standard input may be at its end (and so always ready) under a test
+    // runner; bounded in time so that a lost wake-up fails instead of hanging.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!got && std::chrono::steady_clock::now() < end)
         events::Serve(100);
     poster.join();
     EXPECT_EQ(got, 1);
