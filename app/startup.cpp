@@ -1,9 +1,14 @@
 #include "app/startup.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "app/enginecontrol.h"
+#ifdef QUARN_WINDOWS
+#include "app/windowsui.h"
+#endif
 #include "chesslib/enginecursor.h"
 #include "search/quarneng.h"
 #include "search/quarnui.h"
@@ -27,7 +32,15 @@ int QuarnMain(int argc, char** argv)
     auto pEngine = std::make_unique<CSearchEngine>(&chrono);
     auto pCursor = std::make_unique<CEngineCursor>(pEngine.get());
     pCursor->Attach();
-    auto pRoot = std::make_unique<CEngineControl>(pEngine.get(), pCursor.get());
+        std::unique_ptr<CEngineControl> pRoot;
+#ifdef QUARN_WINDOWS
+    // QUARN_WINDOWS=0 keeps the plain console root in the windowed build.
+    const char* szWindows = std::getenv("QUARN_WINDOWS");
+    if (!szWindows || std::strcmp(szWindows, "0") != 0)
+        pRoot = std::make_unique<CWindowsUI>(pEngine.get(), pCursor.get());
+    else
+#endif
+        pRoot = std::make_unique<CEngineControl>(pEngine.get(), pCursor.get());
     auto pSpecial = CreateSpecialUI(pRoot.get(), *pEngine);
     pRoot->pSpecial = pSpecial.get();
     pRoot->Attach();

@@ -1,0 +1,23 @@
+// "Windows": the root of the windowed build. Everything "EngineControl" does,
+// plus the board, warning and engine windows and the Auto232 link between two
+// programs. Built only where the window toolkit is available.
+#pragma once
+
+#include "app/enginecontrol.h"
+
+class CWindowsUI : public CEngineControl {
+public:
+    CWindowsUI(CEngine* pEngine, CEngineCursor* pEngineCursor);
+    ~CWindowsUI() override;
+
+    void PrintName(std::ostream& out) override;
+    int  Command(const char* szCmd, const char* szParams, std::istream& in, std::ostream& out) override;
+
+private:
+    // Window commands (windowsui.cpp)
+    void Board(std::istream& in, std::ostream& out);
+    void Warning(std::istream& in, std::ostream& out);
+    void EngineWin(std::istream& in, std::ostream& out);
+    // The link (win232cmd.cpp)
+    void Win232(std::istream& in, std::ostream& out);
+};
