@@ -5,6 +5,8 @@
 
 #include "app/enginecontrol.h"
 
+class CWindowsAuto232;
+
 class CWindowsUI : public CEngineControl {
 public:
     CWindowsUI(CEngine* pEngine, CEngineCursor* pEngineCursor);
@@ -20,4 +22,5 @@ private:
     void EngineWin(std::istream& in, std::ostream& out);
     // The link (win232cmd.cpp)
     void Win232(std::istream& in, std::ostream& out);
+    std::shared_ptr<CWindowsAuto232> pWin232;   // made by the first win232
 };
