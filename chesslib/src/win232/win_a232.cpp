@@ -317,6 +317,9 @@ int CAuto232Link::Start(int fd)
     fdPort = fd;
     fStop = 0;
     fConnected = 0;
+    fMaster = 0;
+    fExtended = 0;
+    fQuitPending = 0;
     try {
         reader = std::thread([this] { ReaderLoop(); });
     } catch (const std::system_error&) {
@@ -615,7 +618,7 @@ int CAuto232Link::SendPacket(const uint8_t* p, int fWait)
             return 1;
         if (!fWait)
             return 0;
-        if (hACK.Wait(AckWaitMs))
+        if (hACK.Wait(ackWaitMs))
             return 0;
     }
     return 1;
@@ -632,7 +635,10 @@ int CAuto232Link::Connect()
 {
     if (fOpen && !fConnected) {
         gameNumber = 0;
-        fConnected = SendPacket(TypeConnect, numGames, ExtendedMark, 1) == 0 ? 1 : 0;
+        // The reply may have come, and with timeout 0 a whole match may
+        // be over, before the acknowledgement is seen here.
+        if (SendPacket(TypeConnect, numGames, ExtendedMark, 1) == 0 && !fMaster)
+            fConnected = 1;
     }
     return fConnected ? 0 : 1;
 }
@@ -734,7 +740,7 @@ int CAuto232Link::ReadPacket(uint8_t* p)
     if (p[0] == PacketStart) {
         for (int k = 1; k < PacketSize; k++) {
             int r = 0;
-            const long long byteDeadline = NowMs() + PacketByteWaitMs;
+            const long long byteDeadline = NowMs() + packetByteWaitMs;
             while (r == 0 && !fStop && Remaining(byteDeadline) > 0) {
                 pollfd pfd{fdPort, POLLIN, 0};
                 int n = poll(&pfd, 1, std::min(Remaining(byteDeadline), 100));
@@ -779,6 +785,8 @@ void CAuto232Link::ReaderLoop()
         if (r == ReadOK) {
             HandlePacket(p);
         } else if (r == ReadLost) {
+            fOpen = 0;
+            fConnected = 0;
             if (!fStop)
                 Post(MsgLinkLost);
             break;
@@ -828,7 +836,10 @@ void CAuto232Link::HandlePacket(const uint8_t* p)
         fConnected = 1;
         break;
     case TypeConnectReply:
+        // The reply completes the handshake: the next read already counts
+        // the master's timeout, even before the acknowledgement is seen.
         fMaster = 1;
+        fConnected = 1;
         fExtended = p[3] == ExtendedMark;
         Post(MsgCommand(CmdStartSearch));
         break;
@@ -857,12 +868,12 @@ void CAuto232Link::MasterEndOfGame()
     const int n = ++gameNumber;
     SendPacket(TypeGameNumber, n, 0, 0);
     Post(MsgEndOfGame, numGames, n);
-    if (SleepUnlessStopped(15000))
+    if (SleepUnlessStopped(restMs))
         return;
     Post(MsgCommand(CmdNewGame));
     SendCommand(CmdNewGame, 0);
     if (n < numGames) {
-        if (SleepUnlessStopped(7500))
+        if (SleepUnlessStopped(startDelayMs))
             return;
         if (alternate && (n & 1))
             SendCommand(CmdStartSearch, 0);   // the peer starts

@@ -190,6 +190,12 @@ public:
     std::string      device;                 // a path used instead of comPort
     int              tcpPort = DefaultTcpPort;
     int              baudRate = 1200;
+    // The protocol's waits; tests shorten them. The reader reads the last
+    // three, so they are set before Open.
+    int              ackWaitMs = AckWaitMs;
+    int              packetByteWaitMs = PacketByteWaitMs;
+    int              restMs = 15000;         // after a game
+    int              startDelayMs = 7500;    // then before the next one starts
     std::string      szError;
 
 private:
