@@ -320,15 +320,17 @@ int CAuto232Link::Start(int fd)
     fMaster = 0;
     fExtended = 0;
     fQuitPending = 0;
+    // Open before the reader runs: its first packet may need an answer.
+    fOpen = 1;
     try {
         reader = std::thread([this] { ReaderLoop(); });
     } catch (const std::system_error&) {
         szError = "Error: the reader thread could not start\n";
+        fOpen = 0;
         close(fdPort);
         fdPort = -1;
         return 1;
     }
-    fOpen = 1;
     return 0;
 }
 
