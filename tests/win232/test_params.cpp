@@ -79,9 +79,12 @@ TEST(Auto232Params, WhatCannotBeOpenedIsRefusedWithItsReason)
               "Communication port is not open\n"
               "Error: a command number goes from 1 to 255\n"
               "No\n");
-    // No server behind the pipe: the client gives up after its wait.
+    // No server behind the pipe, nor on the TCP port: the client gives up
+    // after its wait of 3 s.
     EXPECT_EQ(RunParams(link, "trace on\nopen 2\n"), "on\nError initializing connection\n");
-    EXPECT_EQ(trace.str(), "Server not found!\n");
+    EXPECT_EQ(RunParams(link, "hostname 127.0.0.1\nport 1\nopen 2\n"),
+              "127.0.0.1\n1\nError initializing connection\n");
+    EXPECT_EQ(trace.str(), "Server not found!\nServer not found!\n");
     unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(dir);
 }

@@ -721,6 +721,8 @@ int CAuto232Link::ReadPacket(uint8_t* p)
         int r = WaitReadable(Remaining(deadline), fWoken);
         if (fWoken)
             fQuitPending = 0;
+        if (r < 0 && !fStop)
+            return ReadLost;
         if (r <= 0 || fStop)
             break;
         r = ReadByte(p[0]);
@@ -834,8 +836,10 @@ void CAuto232Link::HandlePacket(const uint8_t* p)
         numGames = p[2];
         fMaster = 0;
         fExtended = p[3] == ExtendedMark;
-        SendPacket(TypeConnectReply, 0, ExtendedMark, 0);
+        // Connected before the reply leaves, so that no one who has seen the
+        // reply finds this side unconnected.
         fConnected = 1;
+        SendPacket(TypeConnectReply, 0, ExtendedMark, 0);
         break;
     case TypeConnectReply:
         // The reply completes the handshake: the next read already counts
