@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Alternate, CMasterSequence, ::testing::Values(
         {{MsgEndOfGame, 2, 1}, kNewGame, kStart, {MsgEndOfGame, 2, 2}, kNewGame}},
     CAlternateCase{0,
         {kStart, {MsgEndOfGame, 2, 1}, kNewGame, kStart, {MsgEndOfGame, 2, 2}, kNewGame, {MsgMatchOver, 0, 0}},
-        {{MsgEndOfGame, 2, 1}, kNewGame, {MsgEndOfGame, 2, 2}, kNewGame}}));
+        {{MsgEndOfGame, 2, 1}, kNewGame, {MsgEndOfGame, 2, 2}, kNewGame}}),
+    [](const auto& p) { return p.param.fAlternate ? "AlternateOn" : "AlternateOff"; });
 
 TEST(Auto232Link, SendQuitEndsTheMastersGame)
 {

@@ -635,14 +635,18 @@ int CAuto232Link::SendPacket(int type, int arg1, int arg2, int fWait)
 
 int CAuto232Link::Connect()
 {
-    if (fOpen && !fConnected) {
-        gameNumber = 0;
-        // The reply may have come, and with timeout 0 a whole match may
-        // be over, before the acknowledgement is seen here.
-        if (SendPacket(TypeConnect, numGames, ExtendedMark, 1) == 0 && !fMaster)
-            fConnected = 1;
-    }
-    return fConnected ? 0 : 1;
+    if (!fOpen)
+        return 1;
+    if (fConnected)
+        return 0;
+    gameNumber = 0;
+    if (SendPacket(TypeConnect, numGames, ExtendedMark, 1) != 0)
+        return 1;
+    // The reply may have come, and with timeout 0 a whole match may be over,
+    // before the acknowledgement is seen here.
+    if (!fMaster)
+        fConnected = 1;
+    return 0;
 }
 
 int CAuto232Link::SendMove(const CMove& mv, const CPosition& pos)
