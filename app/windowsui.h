@@ -3,7 +3,11 @@
 // programs. Built only where the window toolkit is available.
 #pragma once
 
+#include <memory>
+
 #include "app/enginecontrol.h"
+
+struct CWindowSet;
 
 class CWindowsUI : public CEngineControl {
 public:
@@ -20,4 +24,7 @@ private:
     void EngineWin(std::istream& in, std::ostream& out);
     // The link (win232cmd.cpp)
     void Win232(std::istream& in, std::ostream& out);
+
+    // The windows, created on first use: a program without a display runs all the same.
+    std::unique_ptr<CWindowSet> pWindows;
 };

@@ -29,6 +29,7 @@ Waiter& TheWaiter()
 
 int nextId = 1;
 bool fServing = false;
+bool fBreak = false;
 
 void PollWait(const std::vector<int>& fds, int timeoutMs)
 {
@@ -127,12 +128,24 @@ void Serve(int timeoutMs)
     fServing = false;
 }
 
-void WaitForInput()
+bool WaitForInput()
 {
+    fBreak = false;
     if (fServing || (!HasSources() && !HasWaiter()))
-        return;
-    while (!StdinReady())
+        return true;
+    while (!StdinReady()) {
         Serve(-1);
+        if (fBreak) {
+            fBreak = false;
+            return StdinReady();
+        }
+    }
+    return true;
+}
+
+void BreakWait()
+{
+    fBreak = true;
 }
 
 }  // namespace events
