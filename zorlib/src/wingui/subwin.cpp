@@ -169,12 +169,14 @@ int CSubWindow::StartDrag()
 
 void CSubWindow::ToggleTitle()
 {
-    fTitleShown = !fTitleShown;
-    if (!pWindow)
+    if (!pWindow) {
+        fTitleShown = !fTitleShown;
         return;
+    }
     int fShown = IsVisible();
     int x = pWindow->x(), y = pWindow->y();
     int w = ClientWidth(), h = ClientHeight();
+    fTitleShown = !fTitleShown;
     // Most window managers take a border change only on a new window.
     if (fShown)
         pWindow->hide();
