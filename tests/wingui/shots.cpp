@@ -35,6 +35,7 @@ CShot TakeShot(CSubWindow& win)
     pWin->redraw();
     Fl::flush();
     XSync(fl_display, False);
+    Fl::check();
     pWin->make_current();
     shot.w = pWin->w();
     shot.h = pWin->h();

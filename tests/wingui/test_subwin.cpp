@@ -43,6 +43,21 @@ void MouseRoot(Fl_Window* pWin, int event, int xRoot, int yRoot)
     Mouse(pWin, event, xRoot - pWin->x(), yRoot - pWin->y());
 }
 
+void CloseByTheBox(void* p)
+{
+    static_cast<CSubWindow*>(p)->Window()->do_callback();
+}
+
+void StopPump(void* p)
+{
+    static_cast<CSubWindow*>(p)->fRunning = 0;
+}
+
+void TypeX(void* p)
+{
+    (void)!write(*static_cast<int*>(p), "x\n", 2);
+}
+
 }  // namespace
 
 TEST(SubWindow, TitleBarTogglesWithTAndDoubleClickKeepingTheClientArea)
@@ -117,12 +132,13 @@ TEST(SubWindow, CloseHidesEndsThePumpAndTheOwnerItemFollows)
     EXPECT_TRUE(item.value());
 
     // The close box, as the window manager would press it, while the pump runs.
-    Fl::add_timeout(0.1, [](void* p) { static_cast<CSubWindow*>(p)->Window()->do_callback(); }, &win);
+    Fl::add_timeout(0.1, CloseByTheBox, &win);
     // However the test goes, the pump ends.
-    Fl::add_timeout(5.0, [](void* p) { static_cast<CSubWindow*>(p)->fRunning = 0; }, &win);
+    Fl::add_timeout(5.0, StopPump, &win);
     win.fRunning = 1;
     win.Pump();
-    Fl::remove_timeout(nullptr, &win);
+    Fl::remove_timeout(CloseByTheBox, &win);
+    Fl::remove_timeout(StopPump, &win);
     EXPECT_EQ(win.fRunning, 0);
     EXPECT_FALSE(win.IsVisible());
     EXPECT_TRUE(win.IsCreated());   // hidden, not destroyed
@@ -182,13 +198,13 @@ TEST(WindowConsole, ClosingTheWindowEndsTheCommandWaitingForALine)
 
     CTestWin win;
     CWindowUI ui(nullptr, CConsoleUI::Modal, &win);
-    Fl::add_timeout(0.2, [](void* p) { static_cast<CSubWindow*>(p)->Window()->do_callback(); }, &win);
+    Fl::add_timeout(0.2, CloseByTheBox, &win);
     // Should the close not end it, a line does.
-    Fl::add_timeout(5.0, [](void* p) { (void)!write(*static_cast<int*>(p), "x\n", 2); }, &fds[1]);
+    Fl::add_timeout(5.0, TypeX, &fds[1]);
     std::ostringstream out;
     int action = ui.RunModal(std::cin, out);
-    Fl::remove_timeout(nullptr, &win);
-    Fl::remove_timeout(nullptr, &fds[1]);
+    Fl::remove_timeout(CloseByTheBox, &win);
+    Fl::remove_timeout(TypeX, &fds[1]);
 
     dup2(savedStdin, 0);
     close(savedStdin);
