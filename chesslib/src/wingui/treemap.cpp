@@ -184,7 +184,7 @@ void CTreemapWin::Level(int fDraw, const CGameNode* pFirst, CRect r, int depth, 
         int ix = static_cast<int>(std::lround(rects[k].x)), iy = static_cast<int>(std::lround(rects[k].y));
         int iw = static_cast<int>(std::lround(rects[k].x + rects[k].w)) - ix;
         int ih = static_cast<int>(std::lround(rects[k].y + rects[k].h)) - iy;
-        if (iw < 2 || ih < 2)
+        if (iw < 1 || ih < 1)
             continue;
         const CGameNode* p = items[k].pNode;
         cells.push_back(CCell{p, ix, iy, iw, ih, depth});
@@ -235,23 +235,9 @@ std::vector<CTreemapWin::CRect> CTreemapWin::Arrange(std::vector<CItem>& items, 
         }
         return out;
     }
-    if (layout == Uniform) {
-        // Equal cells in a grid as square as the rectangle allows.
-        size_t cols = static_cast<size_t>(std::ceil(std::sqrt(n * r.w / r.h)));
-        cols = std::clamp<size_t>(cols, 1, n);
-        size_t rows = (n + cols - 1) / cols;
-        for (size_t k = 0; k < n; k++) {
-            size_t row = k / cols, col = k % cols;
-            // The last row shares its width among what is left.
-            size_t inRow = row == rows - 1 ? n - row * cols : cols;
-            double cw = r.w / inRow, ch = r.h / rows;
-            out[k] = CRect{r.x + col * cw, r.y + row * ch, cw, ch};
-        }
-        return out;
-    }
-
-    // Squarified: the largest first, rows along the shorter side, a row
-    // closed when the next item would make its worst aspect ratio worse.
+    // Squarified (and uniform, whose weights are all 1): the largest first,
+    // rows along the shorter side, a row closed when the next item would
+    // make its worst aspect ratio worse.
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].weight > items[b].weight; });
