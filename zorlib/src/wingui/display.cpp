@@ -74,3 +74,13 @@ int NeedDisplay(std::ostream& out)
 }
 
 }  // namespace wingui
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font library behind the toolkit keeps its cache until the process
+// ends, by design; the leak checker is told so rather than every run
+// reporting it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+#endif
