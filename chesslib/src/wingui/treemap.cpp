@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <sstream>
 
@@ -334,7 +335,15 @@ void OpenTreemapWindow(const CGame& game, std::ostream& out)
     // Closed windows are only hidden; the next opening frees them.
     static std::vector<std::unique_ptr<CTreemapWin>> tpOpen;
     std::erase_if(tpOpen, [](const std::unique_ptr<CTreemapWin>& p) { return !p->IsVisible(); });
-    auto pWin = std::make_unique<CTreemapWin>(game);
+    // The window keeps a copy of the game, which a generated tree of
+    // millions of moves may not find room for.
+    std::unique_ptr<CTreemapWin> pWin;
+    try {
+        pWin = std::make_unique<CTreemapWin>(game);
+    } catch (const std::bad_alloc&) {
+        out << "Error: not enough memory for a copy of this game\n";
+        return;
+    }
     pWin->Open();
     tpOpen.push_back(std::move(pWin));
 }
