@@ -633,6 +633,26 @@ TEST_F(SearchTest, NoTimeStopBeforeTheFirstIterationEnds)
     EXPECT_TRUE(IsLegalIn(Fen(szFen), events.proposed[0]));
 }
 
+TEST_F(SearchTest, TheLastHundredthBeforeTheLimitIsKeptForSendingTheMove)
+{
+    // One second a move with 99 hundredths gone: the clock reads one
+    // hundredth short of the limit, and the search must end there.
+    const char* szFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
+    engine.SetPosition(Fen(szFen));
+    CTimeControl& tc = engine.clocks.tc[0];
+    tc.moves = 1;
+    tc.total = 100;
+    tc.perMove = 0;
+    tc.fResetClock = 1;
+    engine.clocks.clock[0] = 99;
+    engine.clocks.fStopped = 0;
+    Think(nullptr, Active, 8);  // the depth only bounds a search that missed the limit
+    EXPECT_GE(events.IndexOf("Stop after timeLong\n"), 0);
+    EXPECT_EQ(events.Count("depth 4"), 0);
+    ASSERT_EQ(events.proposed.size(), 1u);
+    EXPECT_TRUE(IsLegalIn(Fen(szFen), events.proposed[0]));
+}
+
 class PonderTest : public SearchTest {
 protected:
     // Black ponders on White's reply with a long sudden-death control:
