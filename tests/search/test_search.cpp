@@ -222,7 +222,8 @@ TEST_F(SearchTest, MatesAreFoundWithTheExactScore)
         {"6k1/5ppp/8/8/8/8/5PPP/1R4K1 w - - 0 1", 1},
         {"k7/8/3K4/8/8/8/8/7R w - - 0 1", 3},
         {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 5},
-        {"k7/8/8/8/3K4/8/8/7R w - - 0 1", 7},
+        // Mate in six (no mate in five exists).
+        {"k7/8/8/8/3K4/8/8/7R w - - 0 1", 11},
         {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", -2},
     };
     for (const MateCase& c : cases) {
@@ -248,6 +249,17 @@ TEST_F(SearchTest, MatesAreFoundWithTheExactScore)
             EXPECT_FALSE(MatesWithin(pos, (c.plies + 1) / 2 - 1));
         }
     }
+}
+
+TEST_F(SearchTest, NodesWithAHashMoveSearchTheOtherMovesToo)
+{
+    // White threatens Qg7 mate; ...e5 and ...f6 both block the diagonal. A
+    // picker that stops after the hash move sees only the first root move
+    // from depth 2 on and calls the position lost.
+    Think("r2rb1k1/pp1q1p1p/2n1p1pQ/3p4/5P2/PP1BPR2/1BPN2PP/R5K1 b - - 1 1", Infinite, 4);
+    ASSERT_FALSE(events.scores.empty());
+    EXPECT_GT(events.scores.back(), -32000);
+    EXPECT_EQ(events.Count("Stop after mate-score re-search\n"), 0);
 }
 
 TEST_F(SearchTest, ActiveGearProposesTheMatingMove)
