@@ -262,6 +262,21 @@ TEST_F(SearchTest, NodesWithAHashMoveSearchTheOtherMovesToo)
     EXPECT_EQ(events.Count("Stop after mate-score re-search\n"), 0);
 }
 
+TEST_F(SearchTest, ARootMoveThatOnlyTiesKeepsTheOldBest)
+{
+    // At depth 2 Bd3 fails high on the null window over Be6 (-40) by one
+    // point, and the narrow re-search confirms no more: it did not really
+    // improve, so Be6 is restored as the best move and the score stays -40.
+    engine.ClearMemory();
+    Think("4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19", Infinite, 2);
+    ASSERT_GE(events.pvs.size(), 3u);
+    const size_t n = events.pvs.size();
+    EXPECT_EQ(events.pvs[n - 2], "f5d3");
+    EXPECT_EQ(events.scores[n - 2], -39);
+    EXPECT_EQ(events.pvs[n - 1].substr(0, 4), "f5e6");
+    EXPECT_EQ(events.scores[n - 1], -40);
+}
+
 TEST_F(SearchTest, ActiveGearProposesTheMatingMove)
 {
     Think("6k1/5ppp/8/8/8/8/5PPP/1R4K1 w - - 0 1", Active, 6);
