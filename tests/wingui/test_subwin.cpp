@@ -216,3 +216,38 @@ TEST(WindowConsole, ClosingTheWindowEndsTheCommandWaitingForALine)
     EXPECT_EQ(out.str(), "Window>\n");
     EXPECT_FALSE(win.IsVisible());
 }
+
+// Lines typed at the console while the window is up: the prompt comes
+// before the wait, and "prompt" still sees and changes the real state.
+TEST(WindowConsole, ConsoleLinesWhileTheWindowIsUp)
+{
+    REQUIRE_DISPLAY();
+    // The program's own buffer on standard input, as its main sets it up, so
+    // that lines already read ahead count as waiting.
+    std::ios::sync_with_stdio(false);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int savedStdin = dup(0);
+    dup2(fds[0], 0);
+    std::cin.clear();
+    const char szLines[] = "prompt\nprompt off\necho a\nprompt on\nx\n";
+    ASSERT_EQ(write(fds[1], szLines, sizeof szLines - 1), static_cast<ssize_t>(sizeof szLines - 1));
+
+    CTestWin win;
+    CWindowUI ui(nullptr, CConsoleUI::Modal, &win);
+    Fl::add_timeout(5.0, CloseByTheBox, &win);
+    std::ostringstream out;
+    int action = ui.RunModal(std::cin, out);
+    Fl::remove_timeout(CloseByTheBox, &win);
+
+    dup2(savedStdin, 0);
+    close(savedStdin);
+    close(fds[0]);
+    close(fds[1]);
+    std::cin.clear();
+
+    EXPECT_EQ(action, CConsoleUI::Close);
+    EXPECT_EQ(out.str(), "Window>on\nWindow>off\na\non\nWindow>");
+    EXPECT_EQ(ui.fPrompt, 1);
+    EXPECT_TRUE(win.IsVisible());   // x leaves the interface, the window stays
+}
