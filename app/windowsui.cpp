@@ -2,21 +2,53 @@
 
 #include <iostream>
 
+#include "chesslib/gameui.h"
+#include "wingui/boardwin.h"
+#include "wingui/display.h"
+#include "wingui/enginewin.h"
+#include "wingui/treemap.h"
+#include "wingui/warnwin.h"
+#include "wingui/winui.h"
+
+struct CWindowSet {
+    std::unique_ptr<CBoardWin>   pBoard;
+    std::unique_ptr<CWarningWin> pWarning;
+    std::unique_ptr<CEngineWin>  pEngineWin;
+};
+
 namespace {
+
+// Creates the window and makes it follow the engine, the first time only.
+template <class W>
+W& Lazy(std::unique_ptr<W>& p, CEngine* pEngine)
+{
+    if (!p) {
+        p = std::make_unique<W>(pEngine);
+        p->Create();
+        p->Attach();
+    }
+    return *p;
+}
 
 const char* const tszCommands[] = {"?", "board", "warning", "enginewin", "win232", nullptr};
 
 }  // namespace
 
 CWindowsUI::CWindowsUI(CEngine* pEngineControlled, CEngineCursor* pCursor)
-    : CEngineControl(pEngineControlled, pCursor)
+    : CEngineControl(pEngineControlled, pCursor), pWindows(std::make_unique<CWindowSet>())
 {
+    SetTreemapOpener(OpenTreemapWindow);
 }
 
-CWindowsUI::~CWindowsUI() = default;
+CWindowsUI::~CWindowsUI()
+{
+    SetTreemapOpener(nullptr);
+}
 
 void CWindowsUI::PrintName(std::ostream& out)
 {
+    // Whatever the windows have pending is served before the next prompt.
+    wingui::ServePending();
     out << "Windows";
 }
 
@@ -50,17 +82,26 @@ int CWindowsUI::Command(const char* szCmd, const char* szParams, std::istream& i
     }
 }
 
-void CWindowsUI::Board(std::istream&, std::ostream& out)
+void CWindowsUI::Board(std::istream& in, std::ostream& out)
 {
-    out << "Error: windows are not available in this build\n";
+    if (wingui::NeedDisplay(out))
+        return;
+    CWindowUI ui(this, Modal, &Lazy(pWindows->pBoard, pEngine));
+    ui.RunModal(in, out);
 }
 
-void CWindowsUI::Warning(std::istream&, std::ostream& out)
+void CWindowsUI::Warning(std::istream& in, std::ostream& out)
 {
-    out << "Error: windows are not available in this build\n";
+    if (wingui::NeedDisplay(out))
+        return;
+    CWindowUI ui(this, Modal, &Lazy(pWindows->pWarning, pEngine));
+    ui.RunModal(in, out);
 }
 
-void CWindowsUI::EngineWin(std::istream&, std::ostream& out)
+void CWindowsUI::EngineWin(std::istream& in, std::ostream& out)
 {
-    out << "Error: windows are not available in this build\n";
+    if (wingui::NeedDisplay(out))
+        return;
+    CWindowUI ui(this, Modal, &Lazy(pWindows->pEngineWin, pEngine));
+    ui.RunModal(in, out);
 }

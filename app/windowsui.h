@@ -3,8 +3,11 @@
 // programs. Built only where the window toolkit is available.
 #pragma once
 
+#include <memory>
+
 #include "app/enginecontrol.h"
 
+struct CWindowSet;
 class CWindowsAuto232;
 
 class CWindowsUI : public CEngineControl {
@@ -23,4 +26,7 @@ private:
     // The link (win232cmd.cpp)
     void Win232(std::istream& in, std::ostream& out);
     std::shared_ptr<CWindowsAuto232> pWin232;   // made by the first win232
+
+    // The windows, created on first use: a program without a display runs all the same.
+    std::unique_ptr<CWindowSet> pWindows;
 };

@@ -14,17 +14,22 @@
 // node count is the search's signature, the same on every run and machine
 // while the search and the evaluation do not change.
 //
+// suite (only when named): an EPD suite at a fixed node budget a record.
+//
 // time: moves played in the Active gear on the wall clock under several time
 // controls; per control the largest time used on a move against the limit
 // (timeLong) and the hard limit of the period.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "chesslib/epdtest.h"
 #include "chesslib/position.h"
 #include "eval/eval.h"
 #include "lowlevel/board.h"
@@ -273,6 +278,41 @@ int RunTime()
 }
 // ---- end of time ----------------------------------------------------------------
 
+// ---- suite: an EPD suite at a fixed node budget ----------------------------
+// The same runner as the root's epdtest, but each record ends after a fixed
+// number of nodes instead of a time: the count is the same on a loaded
+// machine, which is what tuning the evaluation needs. QUARN_SUITE names the
+// file (default: Win At Chess), QUARN_SUITE_NODES the budget (default 3 M).
+int RunSuite()
+{
+    const char* szFile = std::getenv("QUARN_SUITE");
+    const std::string file = szFile ? szFile : std::string(QUARN_DATA_DIR) + "/epd/wac.epd";
+    const char* szNodes = std::getenv("QUARN_SUITE_NODES");
+    const uint32_t budget = szNodes ? uint32_t(std::strtoul(szNodes, nullptr, 10)) : 3000000u;
+    std::printf("suite: %s, %u nodes a record\n", file.c_str(), budget);
+    std::fflush(stdout);
+    CChrono chrono;
+    CSearchEngine engine(&chrono);
+    for (CTimeControl& tc : engine.clocks.tc) {
+        tc.Reset();
+        tc.moves = 1;
+        tc.total = 360000;   // an hour: the node budget decides
+        tc.perMove = 0;
+        tc.fResetClock = 1;
+    }
+    engine.maxNodes = budget;
+    std::ostringstream sink;
+    CEPDTest runner(&engine, nullptr);
+    runner.SetError(&sink);
+    runner.Attach();
+    const std::clock_t c0 = std::clock();
+    runner.Run(file.c_str());
+    engine.Loop();
+    std::printf("solved %d of %d in %.1f s\n\n", runner.solved, runner.tested, CpuSeconds(c0));
+    return 0;
+}
+// ---- end of suite ---------------------------------------------------------------
+
 // The sections, in the order they run. Each returns its number of errors.
 struct CSection {
     const char* szName;
@@ -284,6 +324,7 @@ const CSection tSections[] = {
     { "eval", RunEval },
     { "search", RunSearch },
     { "time", RunTime },
+    { "suite", RunSuite },
 };
 
 }  // namespace
@@ -292,7 +333,8 @@ int main(int argc, char** argv)
 {
     int errors = 0;
     for (const auto& section : tSections) {
-        bool fRun = argc < 2;
+        // The suite runs only when named: it takes minutes.
+        bool fRun = argc < 2 && std::strcmp(section.szName, "suite") != 0;
         for (int i = 1; i < argc; i++)
             if (std::strcmp(argv[i], section.szName) == 0)
                 fRun = true;

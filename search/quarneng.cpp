@@ -323,7 +323,10 @@ void CSearchEngine::CheckTime()
         clocks.Update();
     }
     const uint32_t c = EngineClock();
-    if (c >= timeLong) {
+    // The clock counts whole hundredths: stopping when it reads the limit
+    // would spend part of a hundredth beyond it, so the last one is kept for
+    // unwinding and sending the move.
+    if (c >= timeLong || (timeLimit > 0 && c + 1 >= timeLimit)) {
         NotifyGeneral("Stop after timeLong\n");
         Stop();
     } else if (c >= timeAverage && !fRootScoreDropped) {

@@ -92,7 +92,7 @@ struct CPicker {
     int      scores[MaxMoves];
     int      n = 0;
     int      next = 0;
-    int      stage = 0;          // 0 hash move, 1 generated list
+    int      stage = 0;          // 0 hash move next, 1 list to generate, 2 list generated
     int      fInCheck = 0;
     uint32_t hashMove = 0;
     int      fHashTried = 0;
@@ -247,6 +247,10 @@ uint32_t NextMove(CPicker& pk, int extendAll, int allowExtension, int beta)
                 UnmakeMove();
             }
         }
+    }
+    // The rest are generated once, whether or not the hash move came first.
+    if (pk.stage == 1) {
+        pk.stage = 2;
         GenerateAndScore(pk, extendAll, allowExtension, beta);
     }
     while (pk.next < pk.n) {

@@ -222,7 +222,8 @@ TEST_F(SearchTest, MatesAreFoundWithTheExactScore)
         {"6k1/5ppp/8/8/8/8/5PPP/1R4K1 w - - 0 1", 1},
         {"k7/8/3K4/8/8/8/8/7R w - - 0 1", 3},
         {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 5},
-        {"k7/8/8/8/3K4/8/8/7R w - - 0 1", 7},
+        // Mate in six (no mate in five exists).
+        {"k7/8/8/8/3K4/8/8/7R w - - 0 1", 11},
         {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", -2},
     };
     for (const MateCase& c : cases) {
@@ -248,6 +249,32 @@ TEST_F(SearchTest, MatesAreFoundWithTheExactScore)
             EXPECT_FALSE(MatesWithin(pos, (c.plies + 1) / 2 - 1));
         }
     }
+}
+
+TEST_F(SearchTest, NodesWithAHashMoveSearchTheOtherMovesToo)
+{
+    // White threatens Qg7 mate; ...e5 and ...f6 both block the diagonal. A
+    // picker that stops after the hash move sees only the first root move
+    // from depth 2 on and calls the position lost.
+    Think("r2rb1k1/pp1q1p1p/2n1p1pQ/3p4/5P2/PP1BPR2/1BPN2PP/R5K1 b - - 1 1", Infinite, 4);
+    ASSERT_FALSE(events.scores.empty());
+    EXPECT_GT(events.scores.back(), -32000);
+    EXPECT_EQ(events.Count("Stop after mate-score re-search\n"), 0);
+}
+
+TEST_F(SearchTest, ARootMoveThatOnlyTiesKeepsTheOldBest)
+{
+    // At depth 2 Bd3 fails high on the null window over Be6 (-40) by one
+    // point, and the narrow re-search confirms no more: it did not really
+    // improve, so Be6 is restored as the best move and the score stays -40.
+    engine.ClearMemory();
+    Think("4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19", Infinite, 2);
+    ASSERT_GE(events.pvs.size(), 3u);
+    const size_t n = events.pvs.size();
+    EXPECT_EQ(events.pvs[n - 2], "f5d3");
+    EXPECT_EQ(events.scores[n - 2], -39);
+    EXPECT_EQ(events.pvs[n - 1].substr(0, 4), "f5e6");
+    EXPECT_EQ(events.scores[n - 1], -40);
 }
 
 TEST_F(SearchTest, ActiveGearProposesTheMatingMove)
@@ -629,6 +656,26 @@ TEST_F(SearchTest, NoTimeStopBeforeTheFirstIterationEnds)
     ASSERT_GE(iStop, 0);
     EXPECT_GT(iStop, events.IndexOf("depth 2"));
     EXPECT_EQ(events.Count("depth 3"), 0);
+    ASSERT_EQ(events.proposed.size(), 1u);
+    EXPECT_TRUE(IsLegalIn(Fen(szFen), events.proposed[0]));
+}
+
+TEST_F(SearchTest, TheLastHundredthBeforeTheLimitIsKeptForSendingTheMove)
+{
+    // One second a move with 99 hundredths gone: the clock reads one
+    // hundredth short of the limit, and the search must end there.
+    const char* szFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10";
+    engine.SetPosition(Fen(szFen));
+    CTimeControl& tc = engine.clocks.tc[0];
+    tc.moves = 1;
+    tc.total = 100;
+    tc.perMove = 0;
+    tc.fResetClock = 1;
+    engine.clocks.clock[0] = 99;
+    engine.clocks.fStopped = 0;
+    Think(nullptr, Active, 8);  // the depth only bounds a search that missed the limit
+    EXPECT_GE(events.IndexOf("Stop after timeLong\n"), 0);
+    EXPECT_EQ(events.Count("depth 4"), 0);
     ASSERT_EQ(events.proposed.size(), 1u);
     EXPECT_TRUE(IsLegalIn(Fen(szFen), events.proposed[0]));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -77,4 +78,39 @@ TEST(Events, HandlerMayRemoveItselfAndServeIsNotReentrant)
     events::Serve(0);
     EXPECT_EQ(got, 1);
     EXPECT_FALSE(events::HasSources());
+}
+
+// A handler that changed what the program must do ends the console's wait
+// without a line; the next wait is an ordinary one again.
+TEST(Events, BreakWaitEndsTheConsoleWaitWithoutInput)
+{
+    Pipe console, source;
+    int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    dup2(console.fd[0], 0);
+    int id = events::AddSource(source.fd[0], [&] {
+        char c;
+        ASSERT_EQ(read(source.fd[0], &c, 1), 1);
+        events::BreakWait();
+    });
+    std::thread poster([&] { ASSERT_EQ(write(source.fd[1], "x", 1), 1); });
+    // Should the break be lost, a line ends the wait and the test fails.
+    std::atomic<bool> fDone{false};
+    std::thread rescue([&] {
+        for (int k = 0; k < 500 && !fDone; k++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!fDone)
+            (void)!write(console.fd[1], "\n", 1);
+    });
+    bool fInput = events::WaitForInput();
+    poster.join();
+    EXPECT_FALSE(fInput);
+
+    ASSERT_EQ(write(console.fd[1], "a\n", 2), 2);
+    EXPECT_TRUE(events::WaitForInput());
+    fDone = true;
+    rescue.join();
+    events::RemoveSource(id);
+    dup2(savedStdin, 0);
+    close(savedStdin);
 }

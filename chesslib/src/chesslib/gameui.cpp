@@ -24,6 +24,8 @@ const char* const tszCursorCommands[] = {
     "add", "addtree", "merge", "cut", "nag", "nagtree", "mbadbad", "comment",
     "setcomment", "up", "down", "pos", "statview", "treeview", "treemap", nullptr};
 
+TreemapOpener pfnTreemap = nullptr;
+
 // The rest of the line the game ended on, so that the console goes on with
 // the next line.
 void SkipRestOfLine(std::istream& in)
@@ -43,6 +45,11 @@ void SkipRestOfLine(std::istream& in)
 }
 
 }  // namespace
+
+void SetTreemapOpener(TreemapOpener pfnOpen)
+{
+    pfnTreemap = pfnOpen;
+}
 
 CGame& GameClipboard()
 {
@@ -332,7 +339,10 @@ int CGameCursorUI::Command(const char* szCmd, const char* szParams, std::istream
         TreeView(out, cursor, ReadDecimal(szParams), FindCommand(szCmd, tszCursorCommands) == 21);
         return Continue;
     case 23:  // treemap
-        out << "Error: windows are not available in this build\n";
+        if (pfnTreemap)
+            pfnTreemap(*cursor.pGame, out);
+        else
+            out << "Error: windows are not available in this build\n";
         return Continue;
     default:
         return CConsoleUI::Command(szCmd, szParams, in, out);

@@ -8,6 +8,11 @@
 #include "chesslib/game.h"
 #include "cui/consoleui.h"
 
+// The treemap window exists only in the windowed build, which registers how
+// to open one on a game; without it `treemap` says windows are not available.
+using TreemapOpener = void (*)(const CGame& game, std::ostream& out);
+void SetTreemapOpener(TreemapOpener pfnOpen);
+
 // The game clipboard: an empty game from the starting position at first.
 CGame& GameClipboard();
 

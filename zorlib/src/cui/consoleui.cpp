@@ -134,8 +134,9 @@ int CConsoleUI::ReadLine(std::istream& in, char* buffer, int size)
     if (!in.good())
         return -1;
     // Windows and links keep running while the console waits for its line.
-    if (&in == &std::cin)
-        events::WaitForInput();
+    // A window that changed the engine's gear ends the wait with an empty line.
+    if (&in == &std::cin && !events::WaitForInput())
+        return 0;
     while (count < size) {
         int c = in.get();
         if (c == std::char_traits<char>::eof()) {

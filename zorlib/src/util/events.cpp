@@ -1,6 +1,8 @@
 #include "util/events.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
@@ -29,6 +31,23 @@ Waiter& TheWaiter()
 
 int nextId = 1;
 bool fServing = false;
+bool fBreak = false;
+// BreakWait may come from a handler inside the waiter's own loop: a byte in
+// this pipe wakes that loop, whatever the toolkit.
+int tBreakPipe[2] = {-1, -1};
+
+void EnsureBreakPipe()
+{
+    if (tBreakPipe[0] < 0 && pipe2(tBreakPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        tBreakPipe[0] = tBreakPipe[1] = -1;
+}
+
+void DrainBreakPipe()
+{
+    char buffer[64];
+    if (tBreakPipe[0] >= 0)
+        while (read(tBreakPipe[0], buffer, sizeof buffer) > 0) {}
+}
 
 void PollWait(const std::vector<int>& fds, int timeoutMs)
 {
@@ -106,6 +125,9 @@ void Serve(int timeoutMs)
     for (const auto& [id, s] : Sources())
         fds.push_back(s.fd);
     if (timeoutMs != 0) {
+        EnsureBreakPipe();
+        if (tBreakPipe[0] >= 0)
+            fds.push_back(tBreakPipe[0]);
         if (TheWaiter())
             TheWaiter()(fds, timeoutMs);
         else
@@ -113,6 +135,7 @@ void Serve(int timeoutMs)
     } else if (TheWaiter()) {
         TheWaiter()(fds, 0);
     }
+    DrainBreakPipe();
     std::vector<int> ready = Ready(std::vector<int>(fds.begin() + 1, fds.end()));
     // A handler may add or remove sources: look each one up again.
     for (int fd : ready) {
@@ -127,12 +150,26 @@ void Serve(int timeoutMs)
     fServing = false;
 }
 
-void WaitForInput()
+bool WaitForInput()
 {
+    fBreak = false;
     if (fServing || (!HasSources() && !HasWaiter()))
-        return;
-    while (!StdinReady())
+        return true;
+    while (!StdinReady()) {
         Serve(-1);
+        if (fBreak) {
+            fBreak = false;
+            return StdinReady();
+        }
+    }
+    return true;
+}
+
+void BreakWait()
+{
+    fBreak = true;
+    if (tBreakPipe[1] >= 0)
+        (void)!write(tBreakPipe[1], "", 1);
 }
 
 }  // namespace events

@@ -31,7 +31,12 @@ bool HasWaiter();
 void Serve(int timeoutMs);
 
 // Serves events until standard input has something to read (or is at its
-// end). Returns at once when there is nothing to serve.
-void WaitForInput();
+// end). Returns at once when there is nothing to serve. False when BreakWait
+// ended the wait before any input came.
+bool WaitForInput();
+
+// Ends the wait of WaitForInput without input: a window changed what the
+// engine does, and the engine's loop must see it before the next line.
+void BreakWait();
 
 }  // namespace events
