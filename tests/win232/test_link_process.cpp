@@ -141,7 +141,9 @@ void PlayMatch(CLinkEnvironment& env, int fSerial, int numGames, int fAlternate)
         ASSERT_TRUE(WaitText(a, "Waiting one minute for client...\n")) << a.Output();
         b.Send(LinkSetup(pgnB));
     }
-    b.Send("numgames " + std::to_string(numGames) + "\nalternate " + (fAlternate ? "on" : "off") + "\nopen " +
+    // A small timeout: the moves come at once, so only the ends of the
+    // games are silent.
+    b.Send("timeout 10\nnumgames " + std::to_string(numGames) + "\nalternate " + (fAlternate ? "on" : "off") + "\nopen " +
            (fSerial ? "0" : "2") + "\nx\nstartmatch\n");
     ASSERT_TRUE(WaitText(b, "Reader thread started successfully\n")) << b.Output();
     for (int game = 1; game <= numGames; game++) {
@@ -215,6 +217,29 @@ TEST(Auto232Programs, MatchOfTwoGamesThroughTheSerialLine)
     CLinkEnvironment env;
     ASSERT_TRUE(env.StartSocat());
     PlayMatch(env, 1, 2, 0);
+}
+
+// Nobody moves: the master's timeout ends the game, and both sides keep it.
+TEST(Auto232Programs, SilenceEndsTheGame)
+{
+    CLinkEnvironment env;
+    const fs::path pgnA = env.dir / "a.pgn", pgnB = env.dir / "b.pgn";
+    CPipeProcess a, b;
+    ASSERT_TRUE(a.Started() && b.Started());
+    a.Send(LinkSetup(pgnA) + "open 1\nx\n");
+    ASSERT_TRUE(WaitText(a, "Waiting one minute for client...\n"));
+    b.Send(LinkSetup(pgnB) + "timeout 1\nopen 2\nx\nstartmatch\n");
+    ASSERT_TRUE(WaitText(b, "This was game 1 of 1.\n")) << b.Output();
+    ASSERT_TRUE(WaitText(a, "This was game 1 of 1.\n")) << a.Output();
+    EXPECT_EQ(a.Output().find("CANCELGAME"), std::string::npos);
+    const std::string sA = ReadFile(pgnA);
+    EXPECT_EQ(sA, ReadFile(pgnB));
+    EXPECT_NE(sA.find("[Round \"1\"]"), std::string::npos) << sA;
+    EXPECT_NE(sA.find("\n\n*\n"), std::string::npos) << sA;
+    a.CloseInput();
+    b.CloseInput();
+    EXPECT_EQ(a.WaitExit(10000), 0);
+    EXPECT_EQ(b.WaitExit(10000), 0);
 }
 
 // Bad ends of a link: a peer that vanishes mid-game, close while connected.
