@@ -49,7 +49,7 @@ void CWindowsUI::PrintName(std::ostream& out)
 {
     // Whatever the windows have pending is served before the next prompt.
     wingui::ServePending();
-    out << "Windows";
+    out << "EngineControl";
 }
 
 int CWindowsUI::Command(const char* szCmd, const char* szParams, std::istream& in, std::ostream& out)

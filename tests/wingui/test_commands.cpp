@@ -95,9 +95,9 @@ TEST(WindowCommands, WithoutADisplayEachSaysSoAndTheProgramGoesOn)
                            "x\nx\np\necho still here\nx\n", 0);
     EXPECT_EQ(run.exitCode, 0);
     // The chess library's interfaces keep their own prompts.
-    EXPECT_EQ(Answers(run.out), "(@n)Windows>off\n" + no + no + no +
-                                    "Windows|ChessLib>Windows|ChessLib/Game>Windows|ChessLib/Game-GameCursor 1. >" + no +
-                                    "Windows|ChessLib/Game-GameCursor 1. >Windows|ChessLib/Game>Windows|ChessLib>"
+    EXPECT_EQ(Answers(run.out), "(@n)EngineControl>off\n" + no + no + no +
+                                    "EngineControl|ChessLib>EngineControl|ChessLib/Game>EngineControl|ChessLib/Game-GameCursor 1. >" + no +
+                                    "EngineControl|ChessLib/Game-GameCursor 1. >EngineControl|ChessLib/Game>EngineControl|ChessLib>"
                                     "still here\n");
 }
 
@@ -110,9 +110,9 @@ TEST(WindowCommands, WithADisplayTheWindowsOpenAndAnswer)
                            "board\nwin\nx\necho done\nx\n", 1);
     EXPECT_EQ(run.exitCode, 0);
     // The board stays up after its command, until hidden.
-    EXPECT_EQ(Answers(run.out), "(@n)Windows>off\non\n15\n25\n15\noff\noff\non\n"
-                                "Windows|ChessLib>Windows|ChessLib/Game>Windows|ChessLib/Game-GameCursor 1. >"
-                                "Windows|ChessLib/Game-GameCursor 1. Nc3>Windows|ChessLib/Game-GameCursor 1. Nc3>"
-                                "Windows|ChessLib/Game-GameCursor 1. Nc3>Windows|ChessLib/Game>Windows|ChessLib>"
+    EXPECT_EQ(Answers(run.out), "(@n)EngineControl>off\non\n15\n25\n15\noff\noff\non\n"
+                                "EngineControl|ChessLib>EngineControl|ChessLib/Game>EngineControl|ChessLib/Game-GameCursor 1. >"
+                                "EngineControl|ChessLib/Game-GameCursor 1. Nc3>EngineControl|ChessLib/Game-GameCursor 1. Nc3>"
+                                "EngineControl|ChessLib/Game-GameCursor 1. Nc3>EngineControl|ChessLib/Game>EngineControl|ChessLib>"
                                 "on\ndone\n");
 }

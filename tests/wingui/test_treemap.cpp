@@ -92,8 +92,9 @@ TEST_F(TreemapWindow, LayoutsShareTheAreaByLayoutRule)
             }
             double share = layout == CTreemapWin::Uniform ? 1.0 / 20 : Weight(c.pNode) / static_cast<double>(nodes);
             EXPECT_NEAR(c.w * c.h, share * total, c.w + c.h + 1.0) << layout << ": cell " << a;
-            if (layout == CTreemapWin::Plain)
+            if (layout == CTreemapWin::Plain) {
                 EXPECT_EQ(c.h, map.ClientHeight());   // the first level is cut across
+            }
             if (layout == CTreemapWin::Squarified)
                 worstSquarified = std::max(worstSquarified, Aspect(c));
             if (layout == CTreemapWin::Plain)
