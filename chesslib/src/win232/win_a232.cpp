@@ -1019,9 +1019,11 @@ void CAuto232ParamsUI::PrintName(std::ostream& out)
     out << "Auto232Params";
 }
 
-void CAuto232ParamsUI::SetBounded(const char* szName, const char* szParams, int lo, int hi, int& value,
+template <class T>
+void CAuto232ParamsUI::SetBounded(const char* szName, const char* szParams, int lo, int hi, T& field,
                                   std::ostream& out)
 {
+    int value = field;
     if (*szParams) {
         int v = ReadDecimal(szParams);
         if (v < lo || v > hi) {
@@ -1029,6 +1031,7 @@ void CAuto232ParamsUI::SetBounded(const char* szName, const char* szParams, int 
             out << "Error: " << szName << " goes from " << lo << " to " << hi << "; set to " << v << "\n";
         }
         value = v;
+        field = value;
     }
     out << value << "\n";
 }
@@ -1055,21 +1058,15 @@ int CAuto232ParamsUI::Command(const char* szCmd, const char* szParams, std::istr
         out << link.hostName << "\n";
         return Continue;
     case 3: {
-        int v = link.numGames;
-        SetBounded("numgames", szParams, 1, CAuto232Link::MaxGames, v, out);
-        link.numGames = v;
+        SetBounded("numgames", szParams, 1, CAuto232Link::MaxGames, link.numGames, out);
         return Continue;
     }
     case 4: {
-        int v = link.timeout;
-        SetBounded("timeout", szParams, 0, CAuto232Link::MaxTimeout, v, out);
-        link.timeout = v;
+        SetBounded("timeout", szParams, 0, CAuto232Link::MaxTimeout, link.timeout, out);
         return Continue;
     }
     case 5: {
-        int v = link.interval;
-        SetBounded("interval", szParams, 0, CAuto232Link::MaxInterval, v, out);
-        link.interval = v;
+        SetBounded("interval", szParams, 0, CAuto232Link::MaxInterval, link.interval, out);
         return Continue;
     }
     case 6: {
@@ -1137,9 +1134,7 @@ int CAuto232ParamsUI::Command(const char* szCmd, const char* szParams, std::istr
         out << link.SerialDevice() << "\n";
         return Continue;
     case 16: {
-        int v = link.tcpPort;
-        SetBounded("port", szParams, 1, 65535, v, out);
-        link.tcpPort = v;
+        SetBounded("port", szParams, 1, 65535, link.tcpPort, out);
         return Continue;
     }
     default:

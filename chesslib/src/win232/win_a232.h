@@ -257,7 +257,10 @@ public:
     int  Command(const char* szCmd, const char* szParams, std::istream& in, std::ostream& out) override;
 
 private:
-    void SetBounded(const char* szName, const char* szParams, int lo, int hi, int& value, std::ostream& out);
+    // Sets a field (an int, or an atomic one the reader thread reads) from a
+    // decimal parameter held within [lo, hi]; writes the value.
+    template <class T>
+    void SetBounded(const char* szName, const char* szParams, int lo, int hi, T& field, std::ostream& out);
 
     CAuto232Link* pLink;   // not owned
 };
