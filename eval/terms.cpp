@@ -53,24 +53,34 @@ public:
     const char* GetName() const override { return "Bishop position"; }
     void Prepare() override
     {
-        static constexpr int tDiagonal[4] = { -17, -15, 15, 17 };
         for (int side = 0; side < 2; side++) {
             const uint8_t block = side ? PsBlackBlock : PsWhiteBlock;
+            // Squares a bishop sees along each diagonal until a blocked square
+            // (an enemy pawn it may take leaves the diagonal open). The run
+            // from a square is one more than the run from its neighbour in
+            // that direction, so each diagonal is walked once from its far
+            // end: the upward ones from the top rank down, the downward ones
+            // from the bottom rank up.
+            auto open = [block](int t) { return OnBoard(t) && !(t88PawnStruct[t] & block); };
+            int up15[128], up17[128], down15[128], down17[128];
+            for (int r = 7; r >= 0; r--)
+                for (int f = 0; f < 8; f++) {
+                    const int sq = 16 * r + f;
+                    up15[sq] = open(sq + 15) ? 1 + up15[sq + 15] : 0;
+                    up17[sq] = open(sq + 17) ? 1 + up17[sq + 17] : 0;
+                }
+            for (int r = 0; r < 8; r++)
+                for (int f = 0; f < 8; f++) {
+                    const int sq = 16 * r + f;
+                    down15[sq] = open(sq - 15) ? 1 + down15[sq - 15] : 0;
+                    down17[sq] = open(sq - 17) ? 1 + down17[sq - 17] : 0;
+                }
             int* table = evs.Working(PieceOf(side, WB));
-            for (int sq = 0; sq < 128; sq++) {
-                if (!OnBoard(sq))
-                    continue;
-                int m = 0;
-                for (int d : tDiagonal)
-                    for (int t = sq + d; OnBoard(t); t += d) {
-                        // Only a blocked square ends the ray: an enemy pawn
-                        // the bishop may take leaves the diagonal open.
-                        if (t88PawnStruct[t] & block)
-                            break;
-                        m++;
-                    }
-                table[sq] += 2 * m - 10;
-            }
+            for (int r = 0; r < 8; r++)
+                for (int f = 0; f < 8; f++) {
+                    const int sq = 16 * r + f;
+                    table[sq] += 2 * (up15[sq] + up17[sq] + down15[sq] + down17[sq]) - 10;
+                }
         }
     }
 };
