@@ -480,19 +480,22 @@ void CLowLevelUI::Reset(const char* szParams, std::ostream& out)
         out << "Error: invalid FEN string\n";
         return;
     }
-    // A position without a king stops the program in the load, as the search
-    // expects; one where the king of the side not to move is attacked would
-    // let the generators capture a king and wreck the piece lists.
-    if (HasKings(pos)) {
-        int sqKing = -1;
-        const uint8_t king = pos.Player ? uint8_t(King) : uint8_t(King | BlackBit);
-        for (int sq = 0; sq < 64; sq++)
-            if (pos.Board[sq] == king)
-                sqKing = sq;
-        if (sqKing >= 0 && pos.IsAttacked(sqKing, pos.Player)) {
-            out << "Error: the king of the side not to move is in check\n";
-            return;
-        }
+    // The load ends the program on a position without a king: a typed FEN
+    // must not lose the session, so it is refused here and the load's check
+    // stays a guard. A king of the side not to move under attack would let
+    // the generators capture a king and wreck the piece lists.
+    if (!HasKings(pos)) {
+        out << "Error: the position needs a king of each colour\n";
+        return;
+    }
+    int sqKing = -1;
+    const uint8_t king = pos.Player ? uint8_t(King) : uint8_t(King | BlackBit);
+    for (int sq = 0; sq < 64; sq++)
+        if (pos.Board[sq] == king)
+            sqKing = sq;
+    if (sqKing >= 0 && pos.IsAttacked(sqKing, pos.Player)) {
+        out << "Error: the king of the side not to move is in check\n";
+        return;
     }
     LoadPosition(pos);
 }

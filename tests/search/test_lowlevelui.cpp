@@ -392,14 +392,19 @@ TEST_F(LowLevelUITest, PerformanceLoopsReportTheirCounts)
     EXPECT_EQ(iCurrent, 0);
 }
 
-// Only the process shows the fatal error of a position without a king.
-TEST(LowLevelUIProcess, ResetWithoutAKingIsFatal)
+// A position without a king would end the program in the load: it is
+// refused and the session goes on.
+TEST(LowLevelUIProcess, ResetWithoutAKingIsRefusedAndTheSessionGoesOn)
 {
-    const CProcessResult r = RunProgram("special\nlowlevel\nreset 8/8/8/8/8/8/8/K7 w - - 0 1\nview\n");
-    EXPECT_EQ(r.exitCode, 1);
-    const std::string fatal = "Fatal error: tsqPiece[0] < 0 || tsqPiece[1] < 0\nFile: lowlevel/chlibcnv\nLine: ";
-    ASSERT_NE(r.out.find(fatal), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Pieces["), std::string::npos);
+    const CProcessResult r = RunProgram("special\nlowlevel\nreset 8/8/8/8/8/8/8/K7 w - - 0 1\n"
+                                        "reset 8/2p4P/8/Kr6/6R1/8/8/1K6 w - - 0 1\nreset\nperft 2\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("Fatal error"), std::string::npos) << r.out;
+    const std::string refused = "Error: the position needs a king of each colour\n";
+    const size_t at = r.out.find(refused);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(refused, at + 1), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("400\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
