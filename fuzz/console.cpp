@@ -53,8 +53,9 @@ const CSeed tSeeds[] = {
     {"auto232", ""},
 };
 
-// Never run: a system call with hostile text.
-const std::set<std::string> setExcluded = {"!"};
+// Never run: a system call with hostile text; the link's open, which waits
+// its written minute for the other program (its failures are tested).
+const std::set<std::string> setExcluded = {"!", "open"};
 // Words whose numbers set an amount of work: kept small.
 const std::set<std::string> setBounded = {"pseudoperf", "perft", "perfgen", "perfcapt", "perfmake", "perf", "gentree",
                                           "createtree", "reducedtree", "sd", "myself", "tbdepth", "next",
